@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace quarvelta {
+
+enum class PromptIcon { None, Information, Question, Warning, Error };
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No, Retry };
+
+// Every message box and input box of the tool goes through this interface. Texts keep the
+// system's own line breaks ("\r" or "\r\n"); the implementation shows them as line breaks.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual PromptAnswer Ask(const QString& text, const QString& title, PromptIcon icon,
+                             PromptButtons buttons) = 0;
+    // An input box; no value when the user cancels.
+    virtual std::optional<QString> Input(const QString& prompt, const QString& title,
+                                         const QString& defaultText) = 0;
+
+    void Tell(const QString& text, const QString& title, PromptIcon icon) {
+        Ask(text, title, icon, PromptButtons::Ok);
+    }
+};
+
+// The error message shape shared by every link operation and window procedure.
+QString ErrorMessageText(int number, const QString& description);
+QString ErrorMessageText(int number, const QString& source, const QString& description);
+
+} // namespace quarvelta

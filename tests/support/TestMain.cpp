@@ -1,0 +1,43 @@
+// Test entry point: no display is needed (offscreen platform), and one Qt application object
+// lives for the whole run: a QApplication for window tests, a QCoreApplication otherwise.
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifdef QUARVELTA_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+#include <cstdlib>
+
+namespace {
+
+// The offscreen platform's note about size hints is printed for every message box.
+QtMessageHandler gPreviousHandler = nullptr;
+void FilterMessages(QtMsgType t, const QMessageLogContext& c, const QString& m) {
+    if (m.contains(QStringLiteral("propagateSizeHints")))
+        return;
+    if (gPreviousHandler)
+        gPreviousHandler(t, c, m);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir runtime;
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    }
+    gPreviousHandler = qInstallMessageHandler(FilterMessages);
+    TestApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
