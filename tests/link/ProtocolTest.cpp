@@ -117,6 +117,11 @@ TEST_F(ProtocolTest, ARepeatedReadStillMeansItsOwnAddressAfterAWrite) {
     EXPECT_EQ(link.RSRead(QStringLiteral("W690")), QStringLiteral("500"));
     link.RSWrite(QStringLiteral("B43008"), QStringLiteral("9"));
     EXPECT_EQ(link.RSRead(QStringLiteral("W690")), QStringLiteral("500"));
+    // A refused write parses its address but leaves the board in read mode.
+    link.RSWrite(QStringLiteral("B43008"), QStringLiteral("300"));
+    EXPECT_EQ(link.RSRead(QStringLiteral("W690")), QStringLiteral("500"));
+    link.RSWrite(QStringLiteral("B43008.1"), QStringLiteral("2"));
+    EXPECT_EQ(link.RSRead(QStringLiteral("W690")), QStringLiteral("500"));
 }
 
 TEST_F(ProtocolTest, WrongReadEchoFailsSilentlyAndTheNextReadSwitchesAgain) {
