@@ -1,5 +1,8 @@
 #include "boardsim/BoardModel.h"
 
+#include "link/BoardConstants.h"
+#include "link/BoardTables.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -13,7 +16,19 @@ QByteArray One(int b) { return QByteArray(1, char(uint8_t(b))); }
 
 } // namespace
 
-BoardModel::BoardModel(int boardTypeCode) : mBoardType(boardTypeCode) {}
+BoardModel::BoardModel(int boardTypeCode) : mBoardType(boardTypeCode) {
+    Poke(board::kFirmwareRevAddress, 23);
+    const char ident[] = "QVDEMO";
+    for (int i = 0; ident[i] != 0; ++i)
+        Poke(board::kIdentAddress + i, uint8_t(ident[i]));
+    Poke(board::kIdentChecksumAddress, 0x1C);
+    Poke(board::kIdentRevisionAddress, 0x0A);
+    Poke(board::kConfigAddress, 20);
+    Poke(board::kConfigAddress + 1, 0);
+    Poke(board::kConfigAddress + 2, 12);
+}
+
+bool BoardModel::IsPls() const { return IsPlsBoard(mBoardType); }
 
 void BoardModel::PokeWord(int address, uint16_t value) {
     Poke(address, uint8_t(value & 0xFF));
@@ -51,17 +66,72 @@ QByteArray BoardModel::Answer(uint8_t b) {
         mMode = Mode::AwaitMode;
         return One(kAck);
     case Mode::AwaitMode:
-        if (b == kAttention)
-            return One(kAck);
-        if (b == 1 || b == 2) {
-            mMode = b == 1 ? Mode::Read : Mode::Write;
-            mStep = 0;
-            return One(kAck);
-        }
-        mMode = Mode::Idle;
-        return One(0);
+        return AnswerModeByte(b);
+    case Mode::ProgramLoad:
+        return AnswerProgramLoad(b);
+    case Mode::Pls:
+        return AnswerPls(b);
     default:
         return AnswerInMode(b);
+    }
+}
+
+// After attention: read, write, program load (only while B8181 holds the load-enable key, and
+// not on PLS boards, whose byte 3 is no command) or a PLS command.
+QByteArray BoardModel::AnswerModeByte(uint8_t b) {
+    if (b == kAttention)
+        return One(kAck);
+    mStep = 0;
+    if (b == board::kModeRead || b == board::kModeWrite) {
+        mMode = b == board::kModeRead ? Mode::Read : Mode::Write;
+        return One(kAck);
+    }
+    if (IsPls()) {
+        if (StartPlsCommand(b)) {
+            mMode = Mode::Pls;
+            return One(kAck);
+        }
+    } else if (b == board::kModeProgramLoad &&
+               Peek(board::kLoadEnableAddress) == board::kLoadEnableValue) {
+        mMode = Mode::ProgramLoad;
+        return One(kAck);
+    }
+    mMode = Mode::Idle;
+    return One(0);
+}
+
+// Records: count, address high, address low, the data; only the sum is answered. 0xFF in the
+// count position leaves the mode and disarms the load-enable key.
+QByteArray BoardModel::AnswerProgramLoad(uint8_t b) {
+    switch (mStep) {
+    case 0:
+        if (b == kAttention) {
+            Poke(board::kLoadEnableAddress, 0);
+            mMode = Mode::AwaitMode;
+            return One(kAck);
+        }
+        mCount = b;
+        mSum = b;
+        mStep = 1;
+        return {};
+    case 1:
+        mAddress = b * 256;
+        mSum = uint8_t(mSum + b);
+        mStep = 2;
+        return {};
+    case 2:
+        mAddress += b;
+        mSum = uint8_t(mSum + b);
+        mIndex = 0;
+        mStep = mCount == 0 ? 0 : 3;
+        return mCount == 0 ? One(mSum) : QByteArray();
+    default:
+        Poke(mAddress + mIndex, b);
+        mSum = uint8_t(mSum + b);
+        if (++mIndex < mCount)
+            return {};
+        mStep = 0;
+        return One(mSum);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace quarvelta {
@@ -24,12 +25,46 @@ struct TrafficByte {
     uint8_t byte;
 };
 
+// One output channel of a PLS board.
+struct PlsChannel {
+    enum class Kind { Cleared, Single, Pulse };
+    Kind kind = Kind::Cleared;
+    uint16_t on = 0;  // single: ON setpoint; pulse: start position
+    uint16_t off = 0; // single: OFF setpoint
+    uint8_t onDivisions = 0, offDivisions = 0; // pulse train
+};
+
+// What a PLS board holds. Positions count 0 .. scaleFactor - 1; the position reported is the
+// shaft's raw position less the offset, so writing the offset moves the reported position.
+struct PlsState {
+    uint16_t scaleFactor = 360;
+    uint16_t offset = 0;
+    uint16_t rawPosition = 0;
+    uint16_t rpm = 0;
+    std::array<PlsChannel, 16> channels{};
+    std::array<uint8_t, 24> config{}; // four groups of six; the first 19 are read back
+    int busyPolls = 0; // ready polls answered "busy" after each programming step; -1: forever
+
+    uint16_t Position() const;
+    // Whether a channel's output is on at the current position. A recall answers this state,
+    // then the channel's first setpoint; a channel the board does not have answers 0xFFFF.
+    bool Output(int channel) const;
+};
+
 // A byte-in, byte-out model of the target board: 64 KiB of memory, attention and
-// acknowledge, read and write modes with their echoes.
+// acknowledge, read and write modes with their echoes, program-load mode (records answered
+// with their sum) and, on PLS board types, the PLS commands.
+//
+// 0xFF where a sequence starts is attention. In read and write mode that is the position of
+// the high address byte, so the bytes FF00..FFFF cannot be read or written byte by byte (the
+// board answers the high byte 0xFF with 0x55, which the link sees as a wrong echo); program-
+// load mode reaches them, since it counts its bytes.
 class BoardModel {
 public:
-    enum class Mode { Idle, AwaitMode, Read, Write };
+    enum class Mode { Idle, AwaitMode, Read, Write, ProgramLoad, Pls };
 
+    // The memory starts with a plausible identity: firmware revision, no fault, a program
+    // ident "QVDEMO" and the default configuration bytes.
     explicit BoardModel(int boardTypeCode = 'D');
 
     // One byte from the program; the bytes the board answers (usually one, maybe none).
@@ -43,6 +78,8 @@ public:
     bool DumpMemory(const QString& path, QString* error = nullptr) const;
 
     int BoardTypeCode() const { return mBoardType; }
+    bool IsPls() const;
+    PlsState& Pls() { return mPls; }
     Mode CurrentMode() const { return mMode; }
     BoardFaults& Faults() { return mFaults; }
     int64_t BytesReceived() const { return mReceived; }
@@ -59,12 +96,29 @@ private:
     QByteArray Answer(uint8_t b);
     QByteArray AnswerInMode(uint8_t b);
     QByteArray ApplyFaults(QByteArray reply);
+    QByteArray AnswerModeByte(uint8_t b);
+    QByteArray AnswerProgramLoad(uint8_t b);
+    bool StartPlsCommand(uint8_t command);
+    QByteArray AnswerPls(uint8_t b);
+    void ApplyPlsCommand();
 
     std::array<uint8_t, 65536> mMemory{};
     int mBoardType;
     Mode mMode = Mode::Idle;
     int mStep = 0;        // position inside the current address sequence
     int mAddress = 0;     // address being assembled
+    int mCount = 0;       // program-load record: byte count, bytes stored, running sum
+    int mIndex = 0;
+    uint8_t mSum = 0;
+    // PLS command in progress: its byte, the values still expected, the answers queued.
+    enum class PlsPhase { Values, Answers, Poll, PollAnswer, PollDone };
+    PlsState mPls;
+    uint8_t mPlsCommand = 0;
+    PlsPhase mPlsPhase = PlsPhase::Values;
+    int mPlsExpected = 0;
+    std::vector<uint8_t> mPlsValues;
+    std::deque<uint8_t> mPlsAnswers;
+    int mBusyLeft = 0;
     BoardFaults mFaults;
     int64_t mReceived = 0;
     bool mLogging = true;

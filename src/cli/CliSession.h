@@ -62,4 +62,8 @@ struct CliRegister {
     explicit CliRegister(Command c) { RegisterCommand(std::move(c)); }
 };
 
+// The session of one quarvelta-cli run on the process' own stdin, stdout and stderr (main
+// creates it; destroying it closes the link).
+std::unique_ptr<Session> CreateTerminalSession(Options options);
+
 } // namespace quarvelta::cli

@@ -79,6 +79,10 @@ void RSComm::InitializeRSComm(SerialPort& port) {
     for (;;) {
         QString error;
         if (ReadSettingsFile(error)) {
+            if (mPortOverride)
+                mPortNumber = std::clamp(*mPortOverride, 1, 99);
+            if (mSpeedOverride)
+                mPortSpeed = *mSpeedOverride;
             if (port.IsOpen())
                 port.Close();
             port.SetPortNumber(mPortNumber);

@@ -1,12 +1,15 @@
 #pragma once
 #include "link/Address.h"
 #include "link/Clock.h"
+#include "link/IntelHex.h"
 #include "link/Prompts.h"
 #include "link/SerialPort.h"
 
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace quarvelta {
 
@@ -61,6 +64,12 @@ public:
     bool Busy() const { return mBusy > 0; }
     int PortNumber() const { return mPortNumber; }
     QString PortSpeed() const { return mPortSpeed; }
+    // Port number and speed used instead of the settings file's (command-line options); the
+    // file itself is left as it is. The caller passes a valid number and "9600" or "19200".
+    void SetPortOverride(std::optional<int> port, std::optional<QString> speed) {
+        mPortOverride = port;
+        mSpeedOverride = std::move(speed);
+    }
     const QString& ProgramDir() const { return mProgramDir; }
     Prompts& UserPrompts() { return mPrompts; }
 
@@ -68,6 +77,52 @@ public:
     void SetPumpEvents(std::function<void()> pump) { mPumpEvents = std::move(pump); }
 
     // --- Board identity, program files and transfers, PLS channels (declared with them) ---
+
+    // Board identity and fault codes.
+    QString TargetboardName(int BoardType) const;
+    QString LCFBoardIndex(int BoardType) const;
+    int FirmwareRev();
+    int FaultCode();
+    QString FaultDescription(int FltCode);
+
+    // Program file set and transfers.
+    void DownloadFile(const QString& KDX_FileName);
+    bool ValidProgram() const { return ProgramValid; }
+    void UploadFile(const QString& KDX_FileName);
+    bool InUploadMode() const { return mInUploadMode; }
+    void InUploadMode(bool UploadMode) { mInUploadMode = UploadMode; }
+    bool InProgramMode() const { return mInProgramMode; }
+    bool WritingIdent() const { return mWritingIdent; }
+    bool ReadingIdent() const { return mReadingIdent; }
+    QString CurrentProgramAdd() const { return mCurrentProgramAdd; }
+    void DumpProgram();
+    void UploadProgram();
+    // Beyond the flags: whether the last transfer ended with its "Complete!" message, records
+    // done and to do (for a progress bar), and why the HEX file was refused ("line 3: ...").
+    bool TransferComplete() const { return mTransferComplete; }
+    int TransferRecordsDone() const { return mRecordsDone; }
+    int TransferRecordsTotal() const { return mRecordsTotal; }
+    QString ProgramFileProblem() const { return mProgramFileProblem; }
+    // The program identity read from the revision file by the last DownloadFile.
+    QString ProgramIdentOnDisk() const { return ProgIdent; }
+    QString ProgramRevisionOnDisk() const { return ProgRevision; }
+    QString ProgramChecksumOnDisk() const { return ProgChecksum; }
+    int ProgramFileBoardCode() const { return FileBoardCode; }
+
+    // PLS channel functions.
+    QString PLSScaleFactor();
+    QString PLSOffset();
+    QString PLSPos();
+    QString PLSRpm();
+    int ChannelRecallPos() const { return mChannelRecallPos; }
+    int ChannelRecallState() const { return mChannelRecallState; }
+    bool SingleSetpoint(int Chan, int OnSetpoint, int OffSetpoint, bool ClearChan = false);
+    bool PulseTrain(int Chan, int ON_Division, int OFF_Division, int START_Division);
+    bool ClearPLSChan(int Chan);
+    bool RecallChannel(int Chan);
+    bool SetPLSOffset(int Position);
+    bool PLSConfigDownload(const std::vector<int>& CfgParam, int ScaleFactor);
+    std::vector<int> PLSConfigUpload();
 
     static constexpr int kNoReply = 9999;
     static constexpr uint8_t kAttention = 0xFF;
@@ -113,6 +168,8 @@ private:
     int mPortNumber = 1;
     QString mPortSpeed = QStringLiteral("9600");
     int mSettingsError = 0; // error number of the last settings-file failure
+    std::optional<int> mPortOverride;
+    std::optional<QString> mSpeedOverride;
 
     // Memory of the previous read: its text and its own parse, so that a write in between
     // (which parses its own address) cannot change what a repeated read of the text means.
@@ -121,6 +178,65 @@ private:
 
     LinkResult mLastResult = LinkResult::Ok;
     int mBusy = 0;
+
+    // --- Board identity, program files and transfers, PLS channels (private part) ---
+    void PumpEvents() { mPumpEvents(); }
+    QString FaultFilePath() const;
+    // RSWrite's body for use inside another operation (RSWrite itself refuses while busy).
+    void WriteWithRetry(const QString& Add, const QString& DataValue);
+    bool ReadProgramFirstField(QByteArray& field, const QString& errorTitle);
+    bool SetProgramIdent(const QString& RevFilePath);
+    bool SetProgramConfig(const QString& LcfFilePath);
+    static QString MarkHexToDecText(const QString& pair);
+    static int64_t HexTextToLong(const QString& text);
+    void DeriveFileSet(const QString& path);
+    // Download steps.
+    bool LoadHexFile(std::vector<HexRecord>& records);
+    QString BoardIdentPrompt();
+    void PrepareBoardForLoad();
+    void WriteProgramConfig();
+    bool SendProgramRecords(const std::vector<HexRecord>& records);
+    bool SendRecord(uint16_t address, const QByteArray& data);
+    bool SendRaw(const QByteArray& bytes);
+    bool WriteProgramIdent();
+    void RunDump();
+    // Upload steps.
+    bool ReadBoardIdent(QByteArray& ident);
+    bool ReadConfigLine(QByteArray& line);
+    bool ReadProgramArea(QByteArray& hexText);
+    bool CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf, const QByteArray& hex);
+    void UploadNotComplete();
+    // PLS helpers.
+    int PlsReadWord(int command);
+    QString PlsWordText(int command);
+    bool PlsWriteWord(int command, int value);
+    bool PlsSendValues(int mode, int command, const std::array<int, 6>& values);
+    bool PlsReadyPoll();
+    bool PlsExpectAck(int value);
+
+    // Program file set (from the last DownloadFile or UploadFile).
+    QString ProgramFile, RevFile, HexFile, LcfFile;
+    int FileBoardCode = 0;
+    QString FileBoardName;
+    QString ProgIdent = QStringLiteral("Unknown");
+    QString ProgRevision = QStringLiteral("Unknown");
+    QString ProgChecksum = QStringLiteral("Unknown");
+    int LcfValue36 = 3, LcfValue39 = 0, LcfValue40 = 3;
+    bool ProgramValid = false;
+    // Transfer phase flags.
+    bool mInProgramMode = false;
+    bool mInUploadMode = false;
+    bool mWritingIdent = false;
+    bool mReadingIdent = false;
+    QString mCurrentProgramAdd;
+    bool mTransferComplete = false;
+    int mRecordsDone = 0;
+    int mRecordsTotal = 0;
+    QString mProgramFileProblem;
+    // Last PLS recall and configuration read.
+    int mChannelRecallPos = 0;
+    int mChannelRecallState = 0;
+    std::vector<int> mPlsConfig = std::vector<int>(19, 0);
 };
 
 } // namespace quarvelta

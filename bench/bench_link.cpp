@@ -1,0 +1,201 @@
+// Read exchanges per second through the link over a pseudo-terminal: against a bare echo (the
+// machine's limit), against quarvelta-boardsim, and against quarvelta-boardsim emulating the
+// wire time of 9600 and 19200 bit/s (the line's limit: 10 bits a byte, two bytes an exchange).
+#include "link/QtSerialLink.h"
+#include "link/RSComm.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace quarvelta;
+
+namespace {
+
+// No one watches a benchmark: every question is answered Cancel, and said on stderr.
+class BenchPrompts final : public Prompts {
+public:
+    PromptAnswer Ask(const QString& text, const QString& title, PromptIcon,
+                     PromptButtons buttons) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+    }
+    std::optional<QString> Input(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+};
+
+void MakeRaw(int fd) {
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+// A pseudo-terminal whose master echoes every byte back, in its own thread.
+class EchoPty {
+public:
+    EchoPty() {
+        char name[256] = {};
+        openpty(&mMaster, &mSlave, name, nullptr, nullptr);
+        MakeRaw(mMaster);
+        MakeRaw(mSlave);
+        device = QString::fromLocal8Bit(name);
+        [[maybe_unused]] const int r = pipe(mStop);
+        mThread = std::thread([this] { Serve(); });
+    }
+    ~EchoPty() {
+        [[maybe_unused]] const ssize_t n = ::write(mStop[1], "x", 1);
+        mThread.join();
+        for (int fd : {mMaster, mSlave, mStop[0], mStop[1]})
+            ::close(fd);
+    }
+    QString device;
+
+private:
+    void Serve() {
+        pollfd fds[2] = {{mMaster, POLLIN, 0}, {mStop[0], POLLIN, 0}};
+        char buf[256];
+        while (poll(fds, 2, -1) > 0 && fds[1].revents == 0) {
+            const ssize_t n = ::read(mMaster, buf, sizeof buf);
+            if (n > 0 && ::write(mMaster, buf, size_t(n)) != n)
+                return;
+        }
+    }
+    int mMaster = -1, mSlave = -1, mStop[2] = {-1, -1};
+    std::thread mThread;
+};
+
+struct Rate {
+    int64_t exchanges = 0;
+    double seconds = 0;
+    double PerSecond() const { return seconds > 0 ? double(exchanges) / seconds : 0; }
+};
+
+template <typename Exchange> Rate Measure(double seconds, Exchange exchange) {
+    SteadyClock clock;
+    const MonoTime start = clock.Now(), end = start + Seconds(seconds);
+    Rate r;
+    MonoTime now = start;
+    while (now < end) {
+        const int n = exchange();
+        if (n <= 0)
+            break;
+        r.exchanges += n;
+        now = clock.Now();
+    }
+    r.seconds = std::chrono::duration<double>(now - start).count();
+    return r;
+}
+
+Rate EchoRawFd(double seconds) {
+    EchoPty echo;
+    const int fd = ::open(echo.device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    MakeRaw(fd);
+    const Rate r = Measure(seconds, [fd] {
+        char c = 0x42;
+        pollfd p{fd, POLLIN, 0};
+        if (::write(fd, &c, 1) != 1 || poll(&p, 1, 1000) != 1 || ::read(fd, &c, 1) != 1)
+            return 0;
+        return 1;
+    });
+    ::close(fd);
+    return r;
+}
+
+Rate EchoSerialLink(double seconds) {
+    EchoPty echo;
+    SteadyClock clock;
+    QtSerialLink port(clock, echo.device);
+    PortError error;
+    if (!port.Open(error))
+        return {};
+    return Measure(seconds, [&] {
+        if (!port.Send(QByteArray(1, char(0x42))) || !port.WaitForByte(clock.Now() + Seconds(1)))
+            return 0;
+        return port.ReadByte() == 0x42 ? 1 : 0;
+    });
+}
+
+Rate LinkAgainstBoardSim(const QString& boardsim, const QStringList& simArgs, double seconds) {
+    QProcess sim;
+    sim.start(boardsim, simArgs);
+    while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
+    }
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    Rate r;
+    if (!device.isEmpty()) {
+        QTemporaryDir dir;
+        BenchPrompts prompts;
+        SteadyClock clock;
+        RSComm link(prompts, clock, dir.path());
+        QtSerialLink port(clock, device);
+        link.SetPortOverride(1, QStringLiteral("9600"));
+        link.OpenRSComm(port);
+        if (link.OnlineMode) {
+            link.RSRead(QStringLiteral("B690")); // the mode switch, outside the measurement
+            // A byte read in read mode is two exchanges: high address byte, low address byte.
+            r = Measure(seconds, [&] {
+                link.RSRead(QStringLiteral("B690"));
+                return link.LastResult() == LinkResult::Ok ? 2 : 0;
+            });
+            link.CloseRSComm();
+        }
+    }
+    sim.terminate();
+    sim.waitForFinished(5000);
+    return r;
+}
+
+void Row(const char* what, const Rate& r, const QString& against) {
+    std::printf("%-40s %10.0f %12.1f   %s\n", what, r.PerSecond(),
+                r.PerSecond() > 0 ? 1e6 / r.PerSecond() : 0.0, qPrintable(against));
+}
+
+QString VersusWire(const Rate& r, int bitsPerSecond) {
+    const double limit = bitsPerSecond / 20.0; // 2 bytes of 10 bits per exchange
+    const double overhead = r.PerSecond() > 0 ? (limit / r.PerSecond() - 1) * 100 : 0;
+    return QStringLiteral("wire limit %1/s: link adds %2 % to the wire time")
+        .arg(limit, 0, 'f', 0)
+        .arg(overhead, 0, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    QString boardsim = QCoreApplication::applicationDirPath() + QStringLiteral("/quarvelta-boardsim");
+    double seconds = 3;
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--boardsim")
+            boardsim = args[i + 1];
+        else if (args[i] == u"--seconds")
+            seconds = args[i + 1].toDouble();
+    }
+    std::printf("%-40s %10s %12s\n", "one-byte exchanges over a pseudo-terminal", "per second",
+                "us each");
+    const Rate raw = EchoRawFd(seconds);
+    Row("bare echo, termios + poll", raw, QStringLiteral("the machine's limit"));
+    const Rate qt = EchoSerialLink(seconds);
+    Row("bare echo, QtSerialLink", qt,
+        QStringLiteral("%1 % of the limit").arg(100 * qt.PerSecond() / raw.PerSecond(), 0, 'f', 0));
+    const Rate sim = LinkAgainstBoardSim(boardsim, {}, seconds);
+    Row("RSComm reads, quarvelta-boardsim", sim,
+        QStringLiteral("%1 % of the limit").arg(100 * sim.PerSecond() / raw.PerSecond(), 0, 'f', 0));
+    for (int speed : {9600, 19200}) {
+        const Rate wire = LinkAgainstBoardSim(
+            boardsim, {QStringLiteral("--wire-speed"), QString::number(speed)}, seconds);
+        const QByteArray what = QStringLiteral("RSComm reads, boardsim at %1 bit/s").arg(speed).toLatin1();
+        Row(what.constData(), wire, VersusWire(wire, speed));
+    }
+    return 0;
+}

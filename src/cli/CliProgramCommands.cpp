@@ -1,0 +1,249 @@
+// Board identity, program download and upload, and the PLS channel operations.
+#include "cli/CliSession.h"
+
+#include "link/BoardConstants.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace quarvelta::cli {
+namespace {
+
+int Usage(Session& s, const char* usage) {
+    s.Err() << "usage: quarvelta-cli " << usage << '\n';
+    return 2;
+}
+
+int Fail(Session& s, const QString& why) {
+    s.Err() << "quarvelta-cli: " << why << '\n';
+    s.Err().flush();
+    return 1;
+}
+
+// A whole decimal number within 0..max (the link's 16-bit quantities and byte channels).
+std::optional<int> Number(const QString& text, int max) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok && v >= 0 && v <= max ? std::optional<int>(v) : std::nullopt;
+}
+
+bool ReadOk(Session& s) { return s.Link().LastResult() == LinkResult::Ok && !s.Link().CommError; }
+
+int RunBoard(Session& s) {
+    if (!s.Opts().args.isEmpty())
+        return Usage(s, "board");
+    if (!s.GoOnline())
+        return 1;
+    RSComm& link = s.Link();
+    const int revision = link.FirmwareRev();
+    const int fault = link.FaultCode();
+    if (link.CommError)
+        return Fail(s, QStringLiteral("no answer from the target board"));
+    QString ident;
+    QStringList numbers;
+    for (int i = 0; i < 10; ++i) {
+        const QString v = link.RSRead(QStringLiteral("B%1").arg(board::kIdentAddress + i));
+        if (!ReadOk(s))
+            return Fail(s, QStringLiteral("the program identity could not be read"));
+        if (i < 8 && v.toInt() > 31)
+            ident += QChar::fromLatin1(char(v.toInt()));
+        else if (i >= 8)
+            numbers << v;
+    }
+    QTextStream& out = s.Out();
+    out << "Firmware revision: " << revision << '\n'
+        << link.FaultDescription(fault) << '\n'
+        << "Program ident:     " << ident << '\n'
+        << "Program revision:  " << numbers[1] << '\n'
+        << "Program checksum:  " << numbers[0] << '\n';
+    out.flush();
+    return 0;
+}
+
+// Shows the record being transferred on the session's progress bar.
+void ShowProgress(Session& s, const QString& what) {
+    RSComm& link = s.Link();
+    link.SetPumpEvents([&s, &link, what] {
+        s.Progress(link.TransferRecordsDone(), link.TransferRecordsTotal(),
+                   what + link.CurrentProgramAdd());
+    });
+}
+
+void EndProgress(Session& s) {
+    s.Link().SetPumpEvents([] {});
+    s.ProgressDone();
+}
+
+int RunProgramDownload(Session& s) {
+    const QStringList& args = s.Opts().args;
+    if (args.size() != 1)
+        return Usage(s, "program-download FILE.kdx");
+    if (!QFileInfo(args[0]).isFile())
+        return Fail(s, QStringLiteral("%1: no such program file").arg(args[0]));
+    RSComm& link = s.Link();
+    link.DownloadFile(args[0]);
+    if (!link.ValidProgram())
+        return Fail(s, QStringLiteral("%1: the program file set is not valid").arg(args[0]));
+    if (!s.GoOnline())
+        return 1;
+    ShowProgress(s, QStringLiteral("Writing to Program Address: "));
+    link.DumpProgram();
+    EndProgress(s);
+    if (!link.ProgramFileProblem().isEmpty())
+        s.Err() << "quarvelta-cli: HEX file " << args[0] << ": " << link.ProgramFileProblem()
+                << '\n';
+    s.Err().flush();
+    if (!link.TransferComplete())
+        return 1;
+    s.Out() << "downloaded " << link.TransferRecordsDone() << " records\n";
+    s.Out().flush();
+    return 0;
+}
+
+int RunProgramUpload(Session& s) {
+    const QStringList& args = s.Opts().args;
+    if (args.size() != 1)
+        return Usage(s, "program-upload FILE.kdx");
+    // The board type comes from an existing program file of the set.
+    if (!QFileInfo(args[0]).isFile())
+        return Fail(s, QStringLiteral("%1: no such program file (it names the board type)")
+                           .arg(args[0]));
+    RSComm& link = s.Link();
+    link.UploadFile(args[0]);
+    if (!s.GoOnline())
+        return 1;
+    link.InUploadMode(true);
+    ShowProgress(s, QStringLiteral("Reading From Program Address: "));
+    link.UploadProgram();
+    EndProgress(s);
+    if (!link.TransferComplete())
+        return 1;
+    s.Out() << "uploaded " << link.TransferRecordsDone() << " records\n";
+    s.Out().flush();
+    return 0;
+}
+
+// --- pls SUBCOMMAND ---
+
+constexpr const char* kPlsUsage =
+    "pls scale|offset|pos|rpm | single CHAN ON OFF [--clear] | pulse CHAN ON OFF START | "
+    "clear CHAN | recall CHAN | set-offset POSITION | config-download SCALE V1..V24 | "
+    "config-upload";
+
+int Outcome(Session& s, bool ok, const char* what) {
+    if (!ok)
+        return Fail(s, QStringLiteral("%1 failed").arg(QLatin1String(what)));
+    s.Out() << what << ": done\n";
+    s.Out().flush();
+    return 0;
+}
+
+int PlsWord(Session& s, const QString& which) {
+    RSComm& link = s.Link();
+    const QString v = which == u"scale"    ? link.PLSScaleFactor()
+                      : which == u"offset" ? link.PLSOffset()
+                      : which == u"pos"    ? link.PLSPos()
+                                           : link.PLSRpm();
+    if (v.trimmed() == u"-9999")
+        return Fail(s, QStringLiteral("no answer from the PLS board"));
+    s.Out() << v.trimmed() << '\n';
+    s.Out().flush();
+    return 0;
+}
+
+int PlsConfigUpload(Session& s) {
+    const std::vector<int> values = s.Link().PLSConfigUpload();
+    if (s.Link().CommError)
+        return Fail(s, QStringLiteral("no answer from the PLS board"));
+    QStringList texts;
+    for (int v : values)
+        texts << QString::number(v);
+    s.Out() << texts.join(u' ') << '\n';
+    s.Out().flush();
+    return 0;
+}
+
+// Parses the numbers of a subcommand; channels are bytes, everything else a 16-bit quantity.
+std::optional<std::vector<int>> Numbers(const QStringList& texts, bool firstIsChannel) {
+    std::vector<int> r;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const std::optional<int> v = Number(texts[i], firstIsChannel && i == 0 ? 255 : 65535);
+        if (!v)
+            return std::nullopt;
+        r.push_back(*v);
+    }
+    return r;
+}
+
+int RunPls(Session& s) {
+    QStringList args = s.Opts().args;
+    if (args.isEmpty())
+        return Usage(s, kPlsUsage);
+    const QString sub = args.takeFirst();
+    const bool clear = args.removeAll(QStringLiteral("--clear")) > 0;
+    struct Shape {
+        const char* name;
+        qsizetype count; // numbers after the subcommand; -1: any
+        bool channel;
+    };
+    static const Shape kShapes[] = {
+        {"scale", 0, false},  {"offset", 0, false}, {"pos", 0, false},
+        {"rpm", 0, false},    {"single", 3, true},  {"pulse", 4, true},
+        {"clear", 1, true},   {"recall", 1, true},  {"set-offset", 1, false},
+        {"config-download", 25, false},             {"config-upload", 0, false}};
+    const Shape* shape = nullptr;
+    for (const Shape& k : kShapes)
+        if (sub == QLatin1String(k.name))
+            shape = &k;
+    const std::optional<std::vector<int>> n = Numbers(args, shape && shape->channel);
+    if (!shape || args.size() != shape->count || !n || (clear && sub != u"single"))
+        return Usage(s, kPlsUsage);
+    if (!s.GoOnline())
+        return 1;
+    RSComm& link = s.Link();
+    const std::vector<int>& v = *n;
+    if (shape->count == 0 && sub != u"config-upload")
+        return PlsWord(s, sub);
+    if (sub == u"config-upload")
+        return PlsConfigUpload(s);
+    if (sub == u"single")
+        return Outcome(s, link.SingleSetpoint(v[0], v[1], v[2], clear), "single setpoint");
+    if (sub == u"pulse")
+        return Outcome(s, link.PulseTrain(v[0], v[1], v[2], v[3]), "pulse train");
+    if (sub == u"clear")
+        return Outcome(s, link.ClearPLSChan(v[0]), "clear channel");
+    if (sub == u"set-offset")
+        return Outcome(s, link.SetPLSOffset(v[0]), "set offset");
+    if (sub == u"config-download")
+        return Outcome(s, link.PLSConfigDownload(std::vector<int>(v.begin() + 1, v.end()), v[0]),
+                       "configuration download");
+    if (!link.RecallChannel(v[0]))
+        return Fail(s, QStringLiteral("recall of channel %1 failed (state %2)")
+                           .arg(v[0])
+                           .arg(link.ChannelRecallState()));
+    s.Out() << "state " << link.ChannelRecallState() << " position " << link.ChannelRecallPos()
+            << '\n';
+    s.Out().flush();
+    return 0;
+}
+
+const CliRegister kBoard({QStringLiteral("board"),
+                          QStringLiteral("board               firmware revision, fault code and "
+                                         "the program identity in the board"),
+                          RunBoard});
+const CliRegister kDownload({QStringLiteral("program-download"),
+                             QStringLiteral("program-download FILE.kdx  load the program file set "
+                                            "(.kdx .rev .hex [.lcf]) into the board"),
+                             RunProgramDownload});
+const CliRegister kUpload({QStringLiteral("program-upload"),
+                           QStringLiteral("program-upload FILE.kdx    read the board's program "
+                                          "into .rev .hex [.lcf] (board type from FILE.kdx)"),
+                           RunProgramUpload});
+const CliRegister kPls({QStringLiteral("pls"),
+                        QStringLiteral("pls SUBCOMMAND ...  PLS board: scale|offset|pos|rpm, "
+                                       "single, pulse, clear, recall, set-offset, config-*"),
+                        RunPls});
+
+} // namespace
+} // namespace quarvelta::cli

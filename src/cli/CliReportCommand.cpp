@@ -1,0 +1,157 @@
+// report: prints a set-up file's data set as the printed report, into a PDF file. Needs no
+// board: everything printed comes from the file.
+#include "cli/CliSession.h"
+
+#include "report/PagedPrinter.h"
+#include "report/modReport.h"
+#include "shell/SetupFile.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+namespace quarvelta::cli {
+namespace {
+
+struct ReportArgs {
+    QString input;
+    QString output;
+    PdfPageSetup page;
+    QString error; // a usage error
+};
+
+// The sections: a comma-separated list of setup, shift and labels.
+QString SetSections(modReport& r, const QString& value) {
+    r.gReportSetup = r.gReportShift = r.gReportLabels = false;
+    for (const QString& s : value.split(u',')) {
+        if (s == u"setup")
+            r.gReportSetup = true;
+        else if (s == u"shift")
+            r.gReportShift = true;
+        else if (s == u"labels")
+            r.gReportLabels = true;
+        else
+            return QStringLiteral("--sections takes setup, shift and labels, not \"%1\"").arg(s);
+    }
+    return {};
+}
+
+// The label range: "all", or FROM-TO with each bound from 0 to 450 as the report dialog takes
+// them (the report prints no label above 99, and nothing when FROM is above TO).
+QString SetLabels(modReport& r, const QString& value) {
+    if (value == u"all") {
+        r.gReportAllLabels = true;
+        return {};
+    }
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d{1,3})-(\\d{1,3})$")).match(value);
+    const int from = m.captured(1).toInt();
+    const int to = m.captured(2).toInt();
+    if (!m.hasMatch() || from > 450 || to > 450)
+        return QStringLiteral("--labels takes all or FROM-TO, each from 0 to 450, not \"%1\"")
+            .arg(value);
+    r.gReportAllLabels = false;
+    r.gReportLabelFrom = int16_t(from);
+    r.gReportLabelTo = int16_t(to);
+    return {};
+}
+
+QString SetPageSize(PdfPageSetup& page, const QString& value) {
+    if (value.compare(u"letter", Qt::CaseInsensitive) == 0)
+        page.pageSize = QPageSize(QPageSize::Letter);
+    else if (value.compare(u"a4", Qt::CaseInsensitive) == 0)
+        page.pageSize = QPageSize(QPageSize::A4);
+    else
+        return QStringLiteral("--page-size takes letter or a4, not \"%1\"").arg(value);
+    return {};
+}
+
+ReportArgs Parse(const QStringList& args, modReport& r) {
+    ReportArgs a;
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size() && a.error.isEmpty(); ++i) {
+        QString name = args[i];
+        QString value;
+        const qsizetype eq = name.indexOf(u'=');
+        if (name.startsWith(u"--") && eq > 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        } else if (name.startsWith(u"--")) {
+            if (i + 1 >= args.size()) {
+                a.error = QStringLiteral("%1 needs a value").arg(name);
+                break;
+            }
+            value = args[++i];
+        }
+        if (name == u"--sections")
+            a.error = SetSections(r, value);
+        else if (name == u"--labels")
+            a.error = SetLabels(r, value);
+        else if (name == u"--page-size")
+            a.error = SetPageSize(a.page, value);
+        else if (name.startsWith(u"--"))
+            a.error = QStringLiteral("unknown report option %1").arg(name);
+        else
+            positional << name;
+    }
+    if (a.error.isEmpty() && positional.size() != 2)
+        a.error = QStringLiteral("report needs a set-up file and a PDF file name");
+    if (a.error.isEmpty()) {
+        a.input = positional[0];
+        a.output = positional[1];
+    }
+    return a;
+}
+
+int Fail(Session& s, const QString& message, int code) {
+    s.Err() << "quarvelta-cli: " << message << '\n';
+    s.Err().flush();
+    return code;
+}
+
+int RunReport(Session& s) {
+    modReport report;
+    const ReportArgs a = Parse(s.Opts().args, report);
+    if (!a.error.isEmpty())
+        return Fail(s, a.error + QStringLiteral("\nTry 'quarvelta-cli --help'."), 2);
+    // Laying out text needs the font system, which only a GUI application object provides.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return Fail(s, QStringLiteral("report: no font system in this program"), 1);
+
+    SdtReadResult read = ReadSetupFile(a.input);
+    if (read.status != SdtStatus::Valid)
+        return Fail(s, QStringLiteral("%1: not a readable set-up file (%2)").arg(a.input, read.why),
+                    1);
+    DataSet data = std::move(read.data);
+    // As File Open does: a short file's missing items print as 0, a long file's extra ones not.
+    ResizeToDataCount(data);
+    if (data.Version != VersionKey())
+        s.Err() << "quarvelta-cli: note: " << a.input << " was created by set-up program version "
+                << data.Version << "; data tables may not be properly aligned.\n";
+
+    const QString title = u'[' + QFileInfo(a.input).fileName() + u']';
+    int pages = 0;
+    QString error;
+    const bool ok = WriteReportPdf(
+        a.output,
+        [&](ReportPrinter& p) {
+            report.PrintReport(p, data, title);
+            pages = p.Page() - 1; // the last section's page break leaves no page of its own
+        },
+        a.page, QStringLiteral("QUARVELTA Report: ") + title, &error);
+    if (!ok)
+        return Fail(s, QStringLiteral("%1: %2").arg(a.output, error), 1);
+    s.Out() << a.output << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
+    s.Out().flush();
+    return 0;
+}
+
+const CliRegister kReport({QStringLiteral("report"),
+                           QStringLiteral("report FILE.sdt OUT.pdf [--sections setup,shift,labels] "
+                                          "[--labels all|FROM-TO] [--page-size letter|a4]\n"
+                                          "                      print a set-up file's report "
+                                          "into a PDF file (no board needed)"),
+                           RunReport});
+
+} // namespace
+} // namespace quarvelta::cli

@@ -1,0 +1,151 @@
+// The command registry and the terminal session of quarvelta-cli.
+#include "cli/CliSession.h"
+
+#include "boardsim/BoardModel.h"
+#include "boardsim/SimulatedSerialPort.h"
+#include "cli/TerminalPrompts.h"
+#include "link/QtSerialLink.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace quarvelta::cli {
+namespace {
+
+// Filled by the commands' static CliRegister objects before main runs; read-only afterwards.
+QList<Command>& Registry() {
+    static QList<Command> commands;
+    return commands;
+}
+
+// Plausible set-up values, so that a demo read of the simulated board shows something:
+// maximum cycle 48.0 cans, maximum ON 18.0 cans, 25 ms compensation, 100 % gain, feedback on
+// for ductors 1 to 4.
+void SeedSimulatedBoard(BoardModel& board) {
+    board.PokeWord(690, 480);
+    board.Poke(692, 180);
+    board.Poke(693, 0);
+    board.Poke(694, 0x0F);
+    board.Poke(1013, 25);
+    board.Poke(1014, 100);
+}
+
+class TerminalSession final : public Session {
+public:
+    explicit TerminalSession(Options options)
+        : mOpts(std::move(options)), mIn(stdin), mOut(stdout), mErr(stderr),
+          mPrompts(mIn, mErr, isatty(STDIN_FILENO) != 0, mOpts.yes),
+          mLink(mPrompts, mClock, mOpts.programDir), mErrIsTerminal(isatty(STDERR_FILENO) != 0) {
+        if (mOpts.simulate) {
+            mBoard = std::make_unique<BoardModel>(mOpts.boardType);
+            mBoard->SetLogging(false);
+            SeedSimulatedBoard(*mBoard);
+        }
+    }
+
+    ~TerminalSession() override {
+        ProgressDone();
+        if (mPort)
+            mLink.CloseRSComm();
+        mOut.flush();
+        mErr.flush();
+    }
+
+    const Options& Opts() const override { return mOpts; }
+    RSComm& Link() override { return mLink; }
+    Prompts& UserPrompts() override { return mPrompts; }
+    BoardModel* SimulatedBoard() override { return mBoard.get(); }
+    QTextStream& Out() override { return mOut; }
+    QTextStream& Err() override { return mErr; }
+
+    bool GoOnline() override {
+        if (mLink.OnlineMode && !mLink.CommError)
+            return true;
+        if (!mPort) {
+            if (mBoard)
+                mPort = std::make_unique<SimulatedSerialPort>(*mBoard, mClock);
+            else
+                mPort = std::make_unique<QtSerialLink>(mClock, mOpts.device);
+        }
+        mLink.SetPortOverride(mOpts.port > 0 ? std::optional<int>(mOpts.port) : std::nullopt,
+                              mOpts.speed.isEmpty() ? std::nullopt
+                                                    : std::optional<QString>(mOpts.speed));
+        mLink.OpenRSComm(*mPort);
+        if (!mLink.OnlineMode) {
+            mErr << "quarvelta-cli: the target board is not online\n";
+            mErr.flush();
+            return false;
+        }
+        return true;
+    }
+
+    void Progress(qint64 done, qint64 total, const QString& text) override {
+        if (!mErrIsTerminal)
+            return;
+        const MonoTime now = mClock.Now();
+        if (!mProgressShown) {
+            mProgressShown = true;
+            mProgressStart = now;
+        } else if (done < total && now - mLastDraw < std::chrono::milliseconds(50)) {
+            return; // redrawing faster than the eye helps nobody and costs the link time
+        }
+        mLastDraw = now;
+        constexpr int kWidth = 30;
+        const qint64 filled = total > 0 ? std::clamp<qint64>(done * kWidth / total, 0, kWidth) : 0;
+        const double seconds = std::chrono::duration<double>(now - mProgressStart).count();
+        mErr << "\r[" << QString(filled, u'#') << QString(kWidth - filled, u'-') << "] " << done
+             << '/' << total << ' ' << text;
+        if (seconds > 0.2)
+            mErr << QStringLiteral("  %1/s").arg(double(done) / seconds, 0, 'f', 0);
+        mErr << "\x1b[K";
+        mErr.flush();
+    }
+
+    void ProgressDone() override {
+        if (!mProgressShown)
+            return;
+        mProgressShown = false;
+        mErr << '\n';
+        mErr.flush();
+    }
+
+private:
+    Options mOpts;
+    QTextStream mIn;
+    QTextStream mOut;
+    QTextStream mErr;
+    TerminalPrompts mPrompts;
+    SteadyClock mClock;
+    RSComm mLink;
+    std::unique_ptr<BoardModel> mBoard;
+    std::unique_ptr<SerialPort> mPort;
+    bool mErrIsTerminal;
+    bool mProgressShown = false;
+    MonoTime mProgressStart{0};
+    MonoTime mLastDraw{0};
+};
+
+} // namespace
+
+void RegisterCommand(Command c) { Registry().append(std::move(c)); }
+
+const Command* FindCommand(const QString& name) {
+    for (const Command& c : Registry())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+QList<Command> AllCommands() {
+    QList<Command> all = Registry();
+    std::sort(all.begin(), all.end(),
+              [](const Command& a, const Command& b) { return a.name < b.name; });
+    return all;
+}
+
+std::unique_ptr<Session> CreateTerminalSession(Options options) {
+    return std::make_unique<TerminalSession>(std::move(options));
+}
+
+} // namespace quarvelta::cli

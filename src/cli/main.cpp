@@ -1,0 +1,173 @@
+// quarvelta-cli: the target board's memory from a terminal or a script, over the same link as
+// the windows.
+#include "cli/CliSession.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+using namespace quarvelta::cli;
+
+namespace {
+
+struct CommandLine {
+    Options opts;
+    QString command;
+    bool help = false;
+    QString error;
+};
+
+bool ValueOption(const QString& name) {
+    static const QStringList kNames = {
+        QStringLiteral("--port"),       QStringLiteral("--device"),
+        QStringLiteral("--speed"),      QStringLiteral("--board-type"),
+        QStringLiteral("--program-dir")};
+    return kNames.contains(name);
+}
+
+bool FlagOption(const QString& name) {
+    static const QStringList kNames = {QStringLiteral("--simulate"), QStringLiteral("--yes"),
+                                       QStringLiteral("--help"), QStringLiteral("-h")};
+    return kNames.contains(name);
+}
+
+// Stores one option's value; the error text when the value is refused.
+QString SetValue(Options& o, const QString& name, const QString& value) {
+    if (name == u"--port") {
+        bool ok = false;
+        o.port = value.toInt(&ok);
+        if (!ok || o.port < 1 || o.port > 99)
+            return QStringLiteral("--port takes a port number from 1 to 99, not \"%1\"").arg(value);
+    } else if (name == u"--speed") {
+        if (value != u"9600" && value != u"19200")
+            return QStringLiteral("--speed takes 9600 or 19200, not \"%1\"").arg(value);
+        o.speed = value;
+    } else if (name == u"--board-type") {
+        if (value.size() != 1 || value[0].unicode() < '1' || value[0].unicode() > 'E')
+            return QStringLiteral("--board-type takes one character: 1 to 9, : ; < = > ? @ or A "
+                                  "to E, not \"%1\"")
+                .arg(value);
+        o.boardType = value[0].unicode();
+    } else if (name == u"--device") {
+        o.device = value;
+    } else if (name == u"--program-dir") {
+        o.programDir = value;
+    }
+    return {};
+}
+
+// Options may stand before or after the command. After the command, anything that is not one
+// of these options (a value such as -5, a command's own option) belongs to the command;
+// "--" ends the options.
+CommandLine Parse(const QStringList& arguments) {
+    CommandLine cl;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        QString name = a, value;
+        const qsizetype eq = a.indexOf(u'=');
+        const bool inlineValue = a.startsWith(u"--") && eq > 0;
+        if (inlineValue) {
+            name = a.left(eq);
+            value = a.mid(eq + 1);
+        }
+        if (!optionsEnded && a == u"--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && ValueOption(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= arguments.size()) {
+                    cl.error = QStringLiteral("%1 needs a value").arg(name);
+                    return cl;
+                }
+                value = arguments[++i];
+            }
+            cl.error = SetValue(cl.opts, name, value);
+            if (!cl.error.isEmpty())
+                return cl;
+        } else if (!optionsEnded && FlagOption(a)) {
+            cl.opts.simulate |= a == u"--simulate";
+            cl.opts.yes |= a == u"--yes";
+            cl.help |= a == u"--help" || a == u"-h";
+        } else if (cl.command.isEmpty() && !optionsEnded && a.startsWith(u'-')) {
+            cl.error = QStringLiteral("unknown option %1").arg(a);
+            return cl;
+        } else if (cl.command.isEmpty()) {
+            cl.command = a;
+        } else {
+            cl.opts.args << a;
+        }
+    }
+    if (cl.opts.simulate && !cl.opts.device.isEmpty())
+        cl.error = QStringLiteral("--simulate and --device cannot be used together");
+    return cl;
+}
+
+QString UsageText() {
+    QString t = QStringLiteral(
+        "Usage: quarvelta-cli [options] COMMAND [ARGS...]\n"
+        "\n"
+        "Reads and writes the target board over the serial link (PC port to PROG PORT).\n"
+        "\n"
+        "Options:\n"
+        "  --port N            serial port number 1..99 (default: Support/RSPort.cfg)\n"
+        "  --device PATH       use this device, e.g. /dev/ttyUSB0 or a pseudo-terminal\n"
+        "  --speed 9600|19200  line speed (default: Support/RSPort.cfg)\n"
+        "  --simulate          use the built-in simulated board\n"
+        "  --board-type C      type character of the simulated board (default D)\n"
+        "  --program-dir DIR   folder holding Support/ (default: the program's folder)\n"
+        "  --yes               answer Yes to confirmations\n"
+        "  -h, --help          show this text\n"
+        "\n"
+        "Commands:\n");
+    for (const Command& c : AllCommands())
+        t += QStringLiteral("  %1\n").arg(c.usage);
+    t += QStringLiteral(
+        "\n"
+        "Addresses: B690 (byte), W690 (word), D940 (double), B100.3 (bit), F123 (flag),\n"
+        "1F40H (hexadecimal byte). Port N is QUARVELTA_COM<N> when that is set, else\n"
+        "1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15.\n"
+        "Questions are asked only when stdin is a terminal; otherwise communication\n"
+        "retries are cancelled and confirmations answered No (Yes with --yes).\n"
+        "Exit status: 0 done, 1 refused or no answer from the board, 2 usage error.\n");
+    return t;
+}
+
+int UsageError(const QString& message) {
+    std::fprintf(stderr, "quarvelta-cli: %s\nTry 'quarvelta-cli --help'.\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The report command lays out text, which needs a GUI application's font system (on the
+    // offscreen platform: the CLI never opens a window); the other commands do without it.
+    const bool fonts = std::any_of(argv + 1, argv + argc,
+                                   [](const char* a) { return std::strcmp(a, "report") == 0; });
+    if (fonts)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        fonts ? std::make_unique<QGuiApplication>(argc, argv)
+              : std::make_unique<QCoreApplication>(argc, argv);
+    CommandLine cl = Parse(QCoreApplication::arguments());
+    if (!cl.error.isEmpty())
+        return UsageError(cl.error);
+    if (cl.help) {
+        std::fputs(qPrintable(UsageText()), stdout);
+        return 0;
+    }
+    if (cl.command.isEmpty())
+        return UsageError(QStringLiteral("no command given"));
+    const Command* command = FindCommand(cl.command);
+    if (command == nullptr)
+        return UsageError(QStringLiteral("unknown command \"%1\"").arg(cl.command));
+    if (cl.opts.programDir.isEmpty())
+        cl.opts.programDir = QCoreApplication::applicationDirPath();
+    std::unique_ptr<Session> session = CreateTerminalSession(cl.opts);
+    return command->run(*session);
+}

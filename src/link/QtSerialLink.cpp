@@ -1,0 +1,318 @@
+#include "link/QtSerialLink.h"
+
+#include "link/PortDevices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quarvelta {
+namespace {
+
+constexpr int kErrInvalidSettings = 380;
+constexpr int kErrNoDevice = 8002;
+constexpr int kErrPortBusy = 8005;
+constexpr int kErrPortUnavailable = 8010;
+constexpr int kWriteTimeoutMs = 2000;
+const QString kSource = QStringLiteral("QUARVELTA.SerialPort");
+
+struct LineSettings {
+    qint32 speed = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+};
+
+// "9600,n,8,1": speed, parity letter, data bits, stop bits.
+std::optional<LineSettings> ParseSettings(const QString& text) {
+    const QStringList f = text.split(u',');
+    if (f.size() != 4)
+        return std::nullopt;
+    LineSettings s;
+    bool ok = false;
+    s.speed = f[0].trimmed().toInt(&ok);
+    if (!ok || s.speed <= 0)
+        return std::nullopt;
+    const QString parity = f[1].trimmed().toLower();
+    static const QString kParities = QStringLiteral("neoms");
+    static constexpr QSerialPort::Parity kParityValues[] = {
+        QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity,
+        QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    if (parity.size() != 1 || !kParities.contains(parity))
+        return std::nullopt;
+    s.parity = kParityValues[kParities.indexOf(parity)];
+    const int bits = f[2].trimmed().toInt(&ok);
+    if (!ok || bits < 5 || bits > 8)
+        return std::nullopt;
+    s.dataBits = QSerialPort::DataBits(bits);
+    const QString stop = f[3].trimmed();
+    if (stop == u"1")
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == u"1.5")
+        s.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == u"2")
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return std::nullopt;
+    return s;
+}
+
+#ifdef Q_OS_UNIX
+
+int ErrorNumberFor(int systemError) {
+    switch (systemError) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return kErrNoDevice;
+    case EBUSY:
+        return kErrPortBusy;
+    default:
+        return kErrPortUnavailable;
+    }
+}
+
+QString SystemText(int systemError) { return QString::fromLocal8Bit(std::strerror(systemError)); }
+
+QString UserName() {
+    const passwd* pw = getpwuid(getuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(getuid());
+}
+
+// The lock file QSerialPort takes for a device: LCK..<name below /dev with '/' as '_'>, in the
+// first of these folders that it may write.
+QStringList LockFileCandidates(const QString& device) {
+    QString name = device;
+    if (name.startsWith(u"/dev/"))
+        name = name.mid(5);
+    name.replace(u'/', u'_');
+    QStringList paths;
+    for (const QString& dir : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+                               QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+                               QDir::tempPath()})
+        paths << dir + QStringLiteral("/LCK..") + name;
+    return paths;
+}
+
+// QSerialPort calls every refused lock a "permission error"; say who holds the port instead.
+QString DescribeLockFailure(const QString& device) {
+    for (const QString& path : LockFileCandidates(device)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const qint64 pid = f.readLine(64).trimmed().toLongLong();
+        if (pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM))
+            return QStringLiteral("the port is in use by another program (process %1 holds the "
+                                  "lock file %2).")
+                .arg(pid)
+                .arg(path);
+        return QStringLiteral("the lock file %1 was left by a program that is no longer running "
+                              "and cannot be removed; delete it.")
+            .arg(path);
+    }
+    return QStringLiteral("no lock file can be created for the port (no writable lock folder "
+                          "such as /var/lock).");
+}
+
+#endif
+
+} // namespace
+
+QString DescribeOpenFailure(const QString& device, int systemError) {
+#ifdef Q_OS_UNIX
+    const QString sys = SystemText(systemError);
+    switch (systemError) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return QStringLiteral("%1: the device does not exist (check the port number, or that the "
+                              "adapter is plugged in).")
+            .arg(sys);
+    case EBUSY:
+        return QStringLiteral("%1: another program is using the port.").arg(sys);
+    case EACCES:
+    case EPERM: {
+        struct stat st {};
+        const group* gr = stat(device.toLocal8Bit().constData(), &st) == 0 ? getgrgid(st.st_gid)
+                                                                            : nullptr;
+        if (gr == nullptr)
+            return QStringLiteral("%1: the user %2 may not use the device.").arg(sys, UserName());
+        const QString g = QString::fromLocal8Bit(gr->gr_name);
+        return QStringLiteral("%1: the device belongs to the group \"%2\"; the user %3 must be a "
+                              "member of that group (sudo usermod -aG %2 %3, then log in again).")
+            .arg(sys, g, UserName());
+    }
+    default:
+        return sys + u'.';
+    }
+#else
+    Q_UNUSED(device);
+    return QStringLiteral("system error %1.").arg(systemError);
+#endif
+}
+
+QtSerialLink::QtSerialLink(Clock& clock, QString fixedDevice)
+    : mClock(clock), mFixedDevice(std::move(fixedDevice)) {}
+
+QtSerialLink::~QtSerialLink() { Close(); }
+
+QString QtSerialLink::DeviceName() const {
+    return mFixedDevice.isEmpty() ? PortDevice(mPortNumber) : mFixedDevice;
+}
+
+PortError QtSerialLink::MakeError(int number, const QString& reason) const {
+    const QString what = mFixedDevice.isEmpty()
+                             ? QStringLiteral("%1 (port %2)").arg(DeviceName()).arg(mPortNumber)
+                             : DeviceName();
+    return {number, kSource, QStringLiteral("Cannot open %1: %2").arg(what, reason)};
+}
+
+bool QtSerialLink::ApplySettings(PortError& error) {
+    const std::optional<LineSettings> s = ParseSettings(mSettings);
+    if (!s) {
+        error = MakeError(kErrInvalidSettings,
+                          QStringLiteral("invalid port settings \"%1\".").arg(mSettings));
+        return false;
+    }
+    // DTR and RTS are left as the system sets them on opening: a pseudo-terminal refuses the
+    // modem-control calls, and the board does not use them.
+    mPort.setBaudRate(s->speed);
+    mPort.setParity(s->parity);
+    mPort.setDataBits(s->dataBits);
+    mPort.setStopBits(s->stopBits);
+    mPort.setFlowControl(QSerialPort::NoFlowControl);
+    return true;
+}
+
+bool QtSerialLink::Open(PortError& error) {
+    if (mPort.isOpen()) {
+        error = MakeError(kErrPortBusy, QStringLiteral("the port is already open."));
+        return false;
+    }
+    if (!ApplySettings(error))
+        return false;
+    mPort.setPortName(DeviceName());
+    if (mPort.open(QIODevice::ReadWrite))
+        return true;
+    const QString qtReason = mPort.errorString();
+    const bool lockRefused = mPort.error() == QSerialPort::PermissionError;
+    mPort.clearError();
+#ifdef Q_OS_UNIX
+    // QSerialPort loses the system's reason (and reports a held lock file as a permission
+    // problem): try the device once more to learn why.
+    const QByteArray path = DeviceName().toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        error = MakeError(ErrorNumberFor(e), DescribeOpenFailure(DeviceName(), e));
+        return false;
+    }
+    ::close(fd);
+    if (lockRefused) {
+        error = MakeError(kErrPortBusy, DescribeLockFailure(DeviceName()));
+        return false;
+    }
+#else
+    Q_UNUSED(lockRefused);
+#endif
+    error = MakeError(kErrPortUnavailable, qtReason + u'.');
+    return false;
+}
+
+void QtSerialLink::Close() {
+    if (mPort.isOpen())
+        mPort.close();
+    mPort.clearError();
+}
+
+void QtSerialLink::CheckLineLost() {
+    switch (mPort.error()) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+        // A hung-up peer or an unplugged adapter: the port stays "open" in QSerialPort and
+        // every wait would return at once, so close it and let the link see a closed port.
+        Close();
+        break;
+    default:
+        mPort.clearError();
+        break;
+    }
+}
+
+void QtSerialLink::PullWaiting() {
+    if (mPort.isOpen() && mPort.bytesAvailable() == 0) {
+        mPort.waitForReadyRead(0);
+        CheckLineLost();
+    }
+}
+
+int QtSerialLink::BytesWaiting() {
+    PullWaiting();
+    return mPort.isOpen() ? int(mPort.bytesAvailable()) : 0;
+}
+
+int QtSerialLink::ReadByte() {
+    PullWaiting();
+    char c = 0;
+    if (!mPort.isOpen() || !mPort.getChar(&c))
+        return -1;
+    return uint8_t(c);
+}
+
+void QtSerialLink::DiscardInput() {
+    if (mPort.isOpen())
+        mPort.clear(QSerialPort::Input);
+}
+
+bool QtSerialLink::Send(const QByteArray& bytes) {
+    if (!mPort.isOpen())
+        return false;
+    if (mPort.write(bytes) != bytes.size()) {
+        CheckLineLost();
+        return false;
+    }
+    // QSerialPort only queues what is written until an event loop or a waitFor* call runs;
+    // the board answers nothing before it has the byte, so hand it to the system now.
+    mPort.flush();
+    while (mPort.isOpen() && mPort.bytesToWrite() > 0) {
+        if (!mPort.waitForBytesWritten(kWriteTimeoutMs)) {
+            CheckLineLost();
+            return false;
+        }
+    }
+    return mPort.isOpen();
+}
+
+bool QtSerialLink::WaitForByte(MonoTime deadline) {
+    for (;;) {
+        if (!mPort.isOpen())
+            return false;
+        if (mPort.bytesAvailable() > 0)
+            return true;
+        const MonoTime left = deadline - mClock.Now();
+        // Rounded up, so that a wait never ends just before its deadline and is repeated.
+        const int ms = left > MonoTime::zero() ? int((left.count() + 999) / 1000) : 0;
+        const bool ready = mPort.waitForReadyRead(ms);
+        CheckLineLost();
+        if (ready && mPort.bytesAvailable() > 0)
+            return true;
+        if (ms == 0 || mClock.Now() >= deadline)
+            return false;
+    }
+}
+
+} // namespace quarvelta

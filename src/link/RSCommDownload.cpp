@@ -1,0 +1,443 @@
+// RSComm: the controller program's file set, its checks, and the download into the board.
+#include "link/BoardConstants.h"
+#include "link/BoardTables.h"
+#include "link/FieldReader.h"
+#include "link/IntelHex.h"
+#include "link/RSComm.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace quarvelta {
+namespace {
+
+constexpr int kErrInvalidCall = 5;
+constexpr int kErrPathAccess = 75;
+// Only the first field of the program, revision and configuration files is read.
+constexpr qint64 kMaxFieldFileBytes = 64 * 1024;
+// In program-load mode the board takes 0xFF in the count position as "leave the mode", so a
+// record never goes out with 255 bytes: longer file records are sent in two halves.
+constexpr int kMaxWireRecord = 254;
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kDownload = QStringLiteral("Program Download");
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The sibling of a file with another extension: an existing one of any letter case, else the
+// extension in the case of the given one.
+QString SiblingPath(const QString& path, const QString& ext) {
+    const QFileInfo fi(path);
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString oldExt = dot < 0 ? QString() : name.mid(dot + 1);
+    const QDir dir = fi.dir();
+    const QString wanted = stem + u'.' + ext;
+    if (!QFileInfo::exists(dir.filePath(wanted)) && dir.exists()) {
+        const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& e : entries)
+            if (e.compare(wanted, Qt::CaseInsensitive) == 0)
+                return dir.filePath(e);
+    }
+    const bool upper = !oldExt.isEmpty() && oldExt == oldExt.toUpper() && oldExt != oldExt.toLower();
+    return dir.filePath(stem + u'.' + (upper ? ext.toUpper() : ext));
+}
+
+QString HexAddressText(int address) {
+    return QStringLiteral("%1H").arg(address & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+bool NonEmptyFile(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.isFile() && fi.size() > 0;
+}
+
+} // namespace
+
+void RSComm::DeriveFileSet(const QString& path) {
+    ProgramFile = path;
+    RevFile = SiblingPath(path, QStringLiteral("rev"));
+    HexFile = SiblingPath(path, QStringLiteral("hex"));
+    LcfFile = SiblingPath(path, QStringLiteral("lcf"));
+}
+
+// The first field of the program file; false (after the error message when reading failed)
+// when there is none.
+bool RSComm::ReadProgramFirstField(QByteArray& field, const QString& errorTitle) {
+    QString error;
+    const std::optional<QByteArray> data = ReadFileHead(ProgramFile, kMaxFieldFileBytes, &error);
+    if (!data) {
+        mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), errorTitle, PromptIcon::Information);
+        return false;
+    }
+    field = FirstField(*data);
+    return !field.isEmpty();
+}
+
+int64_t RSComm::HexTextToLong(const QString& text) {
+    int64_t v = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const int d = u >= u'0' && u <= u'9'   ? u - u'0'
+                      : u >= u'A' && u <= u'F' ? u - u'A' + 10
+                      : u >= u'a' && u <= u'f' ? u - u'a' + 10
+                                               : -1;
+        if (d < 0)
+            break;
+        v = std::min<int64_t>(v * 16 + d, std::numeric_limits<int32_t>::max());
+    }
+    return v;
+}
+
+QString RSComm::MarkHexToDecText(const QString& pair) {
+    return u' ' + QString::number(HexTextToLong(quarvelta::MarkHex2HEX(pair)));
+}
+
+bool RSComm::SetProgramIdent(const QString& RevFilePath) {
+    ProgIdent = ProgRevision = ProgChecksum = QStringLiteral("Unknown");
+    if (!NonEmptyFile(RevFilePath))
+        return false;
+    QString error;
+    const std::optional<QByteArray> data = ReadFileHead(RevFilePath, kMaxFieldFileBytes, &error);
+    if (!data) {
+        mPrompts.Tell(ErrorMessageText(kErrPathAccess, error),
+                      QStringLiteral("RSComm-Set Program Ident"), PromptIcon::Error);
+        return false;
+    }
+    // One character per byte, so that ident bytes go back to the board unchanged.
+    const QString field = QString::fromLatin1(FirstField(*data));
+    const qsizetype n = field.size();
+    if (n < 4) {
+        mPrompts.Tell(ErrorMessageText(kErrInvalidCall,
+                                       QStringLiteral("Invalid procedure call or argument: the "
+                                                      "revision field \"%1\" is shorter than four "
+                                                      "characters")
+                                           .arg(field)),
+                      QStringLiteral("RSComm-Set Program Ident"), PromptIcon::Error);
+        return false;
+    }
+    ProgIdent = field.left(n - 4);
+    ProgChecksum = MarkHexToDecText(field.mid(n - 4, 2));
+    ProgRevision = MarkHexToDecText(field.mid(n - 2, 2));
+    return true;
+}
+
+bool RSComm::SetProgramConfig(const QString& LcfFilePath) {
+    LcfValue36 = 3;
+    LcfValue39 = 0;
+    LcfValue40 = 3;
+    if (!NonEmptyFile(LcfFilePath))
+        return false;
+    QString error;
+    const std::optional<QByteArray> data = ReadFileHead(LcfFilePath, kMaxFieldFileBytes, &error);
+    if (!data) {
+        mPrompts.Tell(ErrorMessageText(kErrPathAccess, error),
+                      QStringLiteral("RSComm-Set Program Config"), PromptIcon::Error);
+        return false;
+    }
+    const QByteArray field = FirstField(*data);
+    const auto digitAt = [&field](int position) {
+        const qsizetype i = position - 1;
+        return i < field.size() && field[i] >= '0' && field[i] <= '9' ? field[i] - '0' : 0;
+    };
+    LcfValue36 = digitAt(36);
+    LcfValue39 = digitAt(39);
+    LcfValue40 = digitAt(40);
+    return true;
+}
+
+void RSComm::DownloadFile(const QString& KDX_FileName) {
+    if (Busy())
+        return;
+    Guard busy(*this);
+    ProgramValid = false;
+    mProgramFileProblem.clear();
+    if (!QFileInfo(KDX_FileName).isFile())
+        return;
+    DeriveFileSet(KDX_FileName);
+    QByteArray field;
+    if (!ReadProgramFirstField(field, QStringLiteral("RSComm-Download File")))
+        return;
+    FileBoardCode = uint8_t(field[0]);
+    FileBoardName = TargetboardName(FileBoardCode);
+    const QString base = QFileInfo(KDX_FileName).completeBaseName();
+    switch (ProgramKindOf(FileBoardCode)) {
+    case ProgramKind::Logic:
+    case ProgramKind::LogicConfig: {
+        bool valid = SetProgramIdent(RevFile);
+        if (!valid)
+            mPrompts.Tell(Native(RevFile) + QStringLiteral(" Revision File is Not Valid") + kCrLf +
+                              kCrLf + QStringLiteral("Program Downloaded Halted!"),
+                          kDownload, PromptIcon::Warning);
+        if (ProgramKindOf(FileBoardCode) == ProgramKind::LogicConfig &&
+            !SetProgramConfig(LcfFile)) {
+            valid = false;
+            mPrompts.Tell(Native(LcfFile) + QStringLiteral(" Configuration File is Not Valid") +
+                              kCrLf + kCrLf + QStringLiteral("Program Downloaded Halted!"),
+                          kDownload, PromptIcon::Warning);
+        }
+        ProgramValid = valid;
+        break;
+    }
+    case ProgramKind::Pls:
+        mPrompts.Tell(base + QStringLiteral(" file is a PLS target board program.") + kCrLf +
+                          QStringLiteral("Open PLS program to download to target board.") + kCrLf +
+                          kCrLf + QStringLiteral("Program Downloaded Halted."),
+                      QStringLiteral("PLS Program Download"), PromptIcon::Information);
+        break;
+    case ProgramKind::Incompatible:
+        mPrompts.Tell(base + QStringLiteral(" file is incompatible with target board.") + kCrLf +
+                          kCrLf + QStringLiteral("Program Downloaded Halted!"),
+                      kDownload, PromptIcon::Error);
+        break;
+    }
+}
+
+// Reads the identity now in the board and words the confirmation; empty on a comm failure.
+QString RSComm::BoardIdentPrompt() {
+    QString ident, checksum, revision;
+    for (int i = 0; i < 10; ++i) {
+        const QString v = ReadAddress(QStringLiteral("B%1").arg(board::kIdentAddress + i));
+        if (CommError)
+            return {};
+        const int64_t code = LeadingNumber(v);
+        if (i < 8 && code > 31)
+            ident += QChar::fromLatin1(char(code));
+        else if (i == 8)
+            checksum = v;
+        else if (i == 9)
+            revision = v;
+    }
+    const QString t2 = QStringLiteral("\t\t");
+    return QStringLiteral("Program to be loaded into module (on disk):") + kCrLf +
+           QStringLiteral("  Program Ident: ") + t2 + ProgIdent + kCrLf +
+           QStringLiteral("  Program Revision: ") + t2 + ProgRevision + kCrLf +
+           QStringLiteral("  Program Checksum: \t") + ProgChecksum + kCrLf +
+           QStringLiteral("  Target Board: ") + t2 + FileBoardName + kCrLf + kCrLf +
+           QStringLiteral("Program currently loaded in module:") + kCrLf +
+           QStringLiteral("  Program Ident: ") + t2 + ident + kCrLf +
+           QStringLiteral("  Program Revision: ") + t2 + revision + kCrLf +
+           QStringLiteral("  Program Checksum: \t") + checksum + kCrLf + kCrLf +
+           QStringLiteral("Entire program file will be dumped to the PLC.") + kCrLf +
+           QStringLiteral("All outputs are off while program dump occurrs.") + kCrLf + kCrLf +
+           QStringLiteral("Do You Wish to Continue?") + kCrLf;
+}
+
+// Reads and checks the whole HEX file before the board is touched. False (after its message)
+// when the download must not go on.
+bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
+    const QFileInfo fi(HexFile);
+    if (!fi.exists()) {
+        mPrompts.Tell(Native(HexFile) + QStringLiteral(" File Does Not Exist.") + kCrLf + kCrLf +
+                          QStringLiteral("Program Downloaded Halted"),
+                      kDownload, PromptIcon::Information);
+        return false;
+    }
+    if (fi.size() == 0) {
+        mPrompts.Tell(Native(HexFile) + QStringLiteral(" File is Not Valid") + kCrLf + kCrLf +
+                          QStringLiteral("Program Downloaded Halted"),
+                      kDownload, PromptIcon::Warning);
+        return false;
+    }
+    QString error;
+    const std::optional<QByteArray> text = ReadFileHead(HexFile, kMaxHexFileBytes + 1, &error);
+    if (!text) {
+        mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), QStringLiteral("RSComm DumpProgram"),
+                      PromptIcon::Information);
+        return false;
+    }
+    HexImage image = ParseIntelHex(*text);
+    if (!image.valid) {
+        mProgramFileProblem = image.Problem();
+        ProgramValid = false;
+        mPrompts.Tell(QStringLiteral("Currently Selected Program is Invalid.") + kCrLf + kCrLf +
+                          QStringLiteral("Program Download Halted!"),
+                      QStringLiteral("Program Dump"), PromptIcon::Warning);
+        return false;
+    }
+    records = std::move(image.records);
+    mRecordsTotal = 0;
+    for (const HexRecord& r : records)
+        mRecordsTotal += r.data.size() > kMaxWireRecord ? 2 : 1;
+    return true;
+}
+
+// Arms program-load mode: the load-enable key, the fault code cleared, attention.
+void RSComm::PrepareBoardForLoad() {
+    if (!CommError)
+        WriteWithRetry(QStringLiteral("B%1").arg(board::kLoadEnableAddress),
+                       QString::number(board::kLoadEnableValue));
+    if (!CommError)
+        WriteWithRetry(QStringLiteral("B%1").arg(board::kFaultCodeAddress), QStringLiteral("0"));
+    if (!CommError) {
+        mClock.SleepUntil(mClock.Now() + Seconds(0.1));
+        if (!CommError)
+            ExchangeByte(kAttention, false, false);
+    }
+    LinkMode = 0;
+}
+
+void RSComm::WriteProgramConfig() {
+    const int values[3] = {LcfValue40 == 1 ? 5 : LcfValue40 == 2 ? 10 : 20, LcfValue39,
+                           LcfValue36 == 1 ? 3 : LcfValue36 == 2 ? 5 : 12};
+    bool written = true;
+    for (int i = 0; i < 3 && written; ++i) {
+        WriteWithRetry(QStringLiteral("B%1").arg(board::kConfigAddress + i),
+                       QString::number(values[i]));
+        // A write whose echo failed twice did not reach the board either.
+        written = !CommError && !WriteFailed;
+    }
+    if (!written)
+        mPrompts.Tell(QStringLiteral("Could Not Set Program Configuration in PLC!"),
+                      QStringLiteral("Program Config Download"), PromptIcon::Error);
+}
+
+// Sends bytes as they are, without awaiting answers (the program-load records).
+bool RSComm::SendRaw(const QByteArray& bytes) {
+    if (CommError)
+        return false;
+    if (CommObj == nullptr || !CommObj->IsOpen()) {
+        LinkMode = 0;
+        CommError = true;
+        return false;
+    }
+    CommObj->Send(bytes);
+    CommErrorAlert = false;
+    return true;
+}
+
+// One record in program-load mode: count, address, data, then the board's sum of them.
+bool RSComm::SendRecord(uint16_t address, const QByteArray& data) {
+    QByteArray wire;
+    wire.append(char(data.size()));
+    wire.append(char(address >> 8));
+    wire.append(char(address & 0xFF));
+    wire.append(data);
+    uint8_t sum = 0;
+    for (char b : wire)
+        sum = uint8_t(sum + uint8_t(b));
+    if (!SendRaw(wire))
+        return false;
+    if (!CommObj->WaitForByte(mClock.Now() + Seconds(1.0)))
+        return false;
+    return CommObj->ReadByte() == sum;
+}
+
+// Steps through the records; false when the download ended with the checksum message.
+bool RSComm::SendProgramRecords(const std::vector<HexRecord>& records) {
+    for (const HexRecord& r : records) {
+        const qsizetype chunk = r.data.size() > kMaxWireRecord ? 128 : r.data.size();
+        for (qsizetype at = 0; at < r.data.size(); at += chunk) {
+            const int address = r.address + int(at);
+            mCurrentProgramAdd = HexAddressText(address);
+            PumpEvents();
+            if (CommError)
+                return true;
+            if (!SendRecord(uint16_t(address), r.data.mid(at, chunk))) {
+                mPrompts.Tell(QStringLiteral("Checksum Error, Program Download Halted!"), kDownload,
+                              PromptIcon::Warning);
+                OnlineMode = false;
+                return false;
+            }
+            ++mRecordsDone;
+        }
+    }
+    return true;
+}
+
+// The identity goes into the board after the program; false when it could not be written.
+bool RSComm::WriteProgramIdent() {
+    mWritingIdent = true;
+    const QString ident = ProgIdent.trimmed() + QString(8, QChar(0));
+    QList<QPair<int, QString>> writes;
+    for (int i = 0; i < 8; ++i)
+        writes.append({board::kIdentAddress + i, QString::number(ident[i].unicode() & 0xFF)});
+    writes.append({board::kIdentChecksumAddress, ProgChecksum});
+    writes.append({board::kIdentRevisionAddress, ProgRevision});
+    for (const auto& [address, value] : writes) {
+        WriteWithRetry(QStringLiteral("B%1").arg(address), value);
+        if (CommError || WriteFailed) {
+            mPrompts.Tell(QStringLiteral("Could Not Send Program Ident and Revision to PLC!"),
+                          kDownload, PromptIcon::Error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void RSComm::DumpProgram() {
+    if (Busy())
+        return;
+    Guard busy(*this);
+    mTransferComplete = false;
+    mRecordsDone = mRecordsTotal = 0;
+    mInProgramMode = true;
+    mWritingIdent = false;
+    mCurrentProgramAdd = QStringLiteral(" ");
+    RunDump();
+    mInProgramMode = false;
+}
+
+void RSComm::RunDump() {
+    if (!OnlineMode) {
+        mPrompts.Tell(QStringLiteral("Program is Currently OFFLINE.") + kCrLf + kCrLf +
+                          QStringLiteral("Switch to ONLINE MODE to Continue."),
+                      kDownload, PromptIcon::Information);
+        return;
+    }
+    if (!ProgramValid) {
+        mPrompts.Tell(QStringLiteral("Currently Selected Program is Invalid.") + kCrLf + kCrLf +
+                          QStringLiteral("Program Download Halted!"),
+                      kDownload, PromptIcon::Warning);
+        return;
+    }
+    const QString question = BoardIdentPrompt();
+    if (CommError)
+        return;
+    if (mPrompts.Ask(question, kDownload + QStringLiteral(" - [") + ProgIdent + u']',
+                     PromptIcon::Question, PromptButtons::YesNoCancel) != PromptAnswer::Yes)
+        return;
+    OnlineMode = false; // the background update leaves the board alone from here on
+    std::vector<HexRecord> records;
+    if (!LoadHexFile(records)) {
+        OnlineMode = true; // the board was not touched
+        return;
+    }
+    PrepareBoardForLoad();
+    if (IsConfigBoard(FileBoardCode) && !CommError)
+        WriteProgramConfig();
+    if (!CommError)
+        ExchangeByte(kAttention, false, false);
+    LinkMode = 0;
+    if (!CommError)
+        ExchangeByte(board::kModeProgramLoad, false, false);
+    if (!SendProgramRecords(records))
+        return;
+    if (!CommError && ExchangeByte(kAttention, false, false) != kAcknowledge) {
+        mPrompts.Tell(QStringLiteral("PLC did not Exit Program Mode!"), kDownload,
+                      PromptIcon::Error);
+        OnlineMode = false;
+        return;
+    }
+    mClock.SleepUntil(mClock.Now() + Seconds(2.0));
+    bool identWritten = false;
+    if (!CommError)
+        identWritten = WriteProgramIdent();
+    ProgramValid = false;
+    mWritingIdent = false;
+    if (!CommError && identWritten) {
+        mPrompts.Tell(QStringLiteral("Program Download Complete!"), kDownload,
+                      PromptIcon::Information);
+        OnlineMode = true;
+        mTransferComplete = true;
+    } else {
+        mPrompts.Tell(QStringLiteral("Program Download Not Complete!"), kDownload,
+                      PromptIcon::Error);
+        OnlineMode = false;
+    }
+}
+
+} // namespace quarvelta

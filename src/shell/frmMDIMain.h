@@ -1,0 +1,145 @@
+#pragma once
+#include "link/RSComm.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace quarvelta {
+
+class Clock;
+class FileDialogs;
+class HelpViewer;
+class Prompts;
+class SerialPort;
+class SetupFileCommands;
+class modUtility;
+
+// What the main window is given by main (or by a test): the platform behind the tool.
+struct ShellServices {
+    Prompts& prompts;
+    FileDialogs& dialogs;
+    SerialPort& port; // the serial port control handed to the link (gCommPort)
+    Clock& clock;     // the link's monotonic clock
+    modUtility& utility;
+};
+
+// The multiple-document main window: menus, status bar, modes, the one child window, start-up
+// and shutdown. Child windows reach the link, the shared state and SetCommMode through it.
+class frmMDIMain final : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kChildCount = 5;
+    static constexpr int kBackgroundIntervalMs = 500;
+
+    // Runs the start-up sequence (no controller traffic; offline).
+    explicit frmMDIMain(const ShellServices& services, QWidget* parent = nullptr);
+    ~frmMDIMain() override;
+
+    // --- For the child windows and dialogs ---
+    RSComm& Link() { return *gRSComm; }
+    modUtility& Utility() { return mU; }
+    Prompts& UserPrompts() { return mPrompts; }
+    FileDialogs& Dialogs() { return mDialogs; }
+    SetupFileCommands& Files() { return *mFiles; }
+    const QString& HelpFile() const { return mHelpFile; }
+    // The caption: base caption + file caption. (While a child window is maximized the title
+    // bar also names it, as multiple-document windows do.)
+    const QString& Caption() const { return mCaption; }
+
+    // Applies OnlineMode to the link (opens or closes it) and to the display.
+    void SetCommMode();
+    // The switch-to-online prompt: false when the caller's command ends.
+    bool SwitchToOnline();
+    // Window menu item i (0..4).
+    void WindowSwitch(int i);
+    // How child window i is made; its Window menu item is enabled only when it has one. The
+    // windows of the tool are registered by the constructor.
+    using ChildFactory = std::function<QWidget*(frmMDIMain&)>;
+    void SetChildWindow(int i, ChildFactory factory);
+    // Shows a dialog modally with the child window's refresh held, so that the dialog's own
+    // work has the link to itself (the background timer keeps running).
+    int RunModal(QDialog& dialog);
+
+    // --- Menu commands ---
+    void ViewOnline();
+    void ViewOffline();
+    void ModePanelClicked();
+    void UploadData(int index);   // File > Upload (save) Data > item index
+    void DownloadData(int index); // File > Download (restore) Data > item index
+    void HelpTopics();
+    // The shutdown sequence; false when it was abandoned (the window stays).
+    bool ShutDown();
+    bool IsShutDown() const { return mShutDown; }
+
+    // One tick of tmrBackgroungUpdate (the timer calls it every 500 ms).
+    void BackgroundUpdate();
+
+    // --- State, for tests and the other windows ---
+    QAction* MenuItem(const QString& objectName) const;
+    QLabel* Panel(int index) const; // 1 STATUS, 2 MODE, 3 DATE, 4 TIME
+    QWidget* CurrentChild() const;
+    int CurrentChildIndex() const { return mCurrentChild; }
+    QMdiArea* Area() const { return mArea; }
+    HelpViewer* Help() const;
+    QTimer& BackgroundTimer() { return mBackgroundTimer; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+
+    void BuildMenus();
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void BuildViewMenu();
+    void BuildWindowMenu();
+    void BuildHelpMenu();
+    void BuildStatusBar();
+    void UpdateDateTime();
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
+                     const QKeySequence& key = {}, std::function<void()> action = {});
+    QAction* AddSeparator(QMenu* menu, const QString& name);
+    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption);
+    void CloseChild(int i);
+    void Transfer(int mode);
+    void ShowCaption(const QString& caption);
+
+    Prompts& mPrompts;
+    FileDialogs& mDialogs;
+    SerialPort* gCommPort;
+    modUtility& mU;
+    std::unique_ptr<RSComm> gRSComm;
+    std::unique_ptr<SetupFileCommands> mFiles;
+
+    QString mHelpFile;
+    QString mCaption;
+    QString mBaseCaption;
+    QString mUnnamedCaption;
+    std::array<ChildFactory, kChildCount> mChildFactories;
+    std::array<QPointer<QMdiSubWindow>, kChildCount> mChildForms;
+    int mCurrentChild = 0;
+    bool mLoaded = false;
+    bool mShutDown = false;
+    // Features whose windows are not part of the tool yet keep their menu items disabled.
+    bool mPasscodeAvailable = false;
+
+    QMdiArea* mArea = nullptr;
+    QTimer mBackgroundTimer;
+    QTimer mClockTimer;
+    std::array<QLabel*, 4> mPanels{};
+    QPointer<HelpViewer> mHelpViewer;
+};
+
+} // namespace quarvelta

@@ -1,0 +1,93 @@
+#include "shell/frmProcessing.h"
+
+#include "link/RSComm.h"
+#include "shell/modUtility.h"
+#include "shell/uiUtility.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quarvelta {
+namespace {
+
+// While the link is busy (one of its messages is open) the next item waits this long.
+constexpr int kBusyRetryMs = 50;
+
+} // namespace
+
+frmProcessing::frmProcessing(RSComm& link, modUtility& u, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), mLink(link), mPrompts(prompts), mTransfer(link, u) {
+    setObjectName(QStringLiteral("frmProcessing"));
+    setWindowTitle(QString());
+    setModal(true);
+
+    auto* frame = new QGroupBox(QStringLiteral("Processing Request:"), this);
+    frame->setObjectName(QStringLiteral("fraProcessing"));
+    lblProcessing = new QLabel(frame);
+    lblProcessing->setObjectName(QStringLiteral("lblProcessing"));
+    prgProcessing = new QProgressBar(frame);
+    prgProcessing->setObjectName(QStringLiteral("prgProcessing"));
+    auto* inner = new QVBoxLayout(frame);
+    inner->addWidget(lblProcessing);
+    inner->addWidget(prgProcessing);
+
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { mTransfer.Cancel(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+
+    mTransfer.Start(u.gTransferMode);
+    prgProcessing->setMinimum(0);
+    prgProcessing->setMaximum(std::max(mTransfer.Maximum(), 1));
+    prgProcessing->setValue(0);
+    lblProcessing->setText(TransferStatusText(u.gTransferMode));
+
+    connect(&mTimer, &QTimer::timeout, this, &frmProcessing::Turn);
+    adjustSize();
+    CenterForm(*this);
+}
+
+void frmProcessing::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (mStarted)
+        return;
+    mStarted = true;
+    mTimer.start(0);
+}
+
+void frmProcessing::reject() { mTransfer.Cancel(); }
+
+void frmProcessing::Turn() {
+    if (mLink.Busy()) {
+        mTimer.setInterval(kBusyRetryMs);
+        return;
+    }
+    mTimer.setInterval(0);
+    const DataTransfer::Step s = mTransfer.Next();
+    prgProcessing->setValue(std::min(mTransfer.Progress(), prgProcessing->maximum()));
+    if (s != DataTransfer::Step::Continue)
+        Finish(s);
+}
+
+void frmProcessing::Finish(DataTransfer::Step result) {
+    mTimer.stop();
+    mResult = result;
+    if (result == DataTransfer::Step::Failed)
+        ShowTransferError(mPrompts);
+    hide();
+    done(QDialog::Accepted);
+}
+
+} // namespace quarvelta

@@ -1,0 +1,28 @@
+#pragma once
+#include "link/Prompts.h"
+
+class QWidget;
+
+namespace quarvelta {
+
+// Message boxes and the input box on screen. The texts carry the system's own line breaks
+// ("\r" or "\r\n"); they are shown as line breaks.
+class QtPrompts final : public Prompts {
+public:
+    PromptAnswer Ask(const QString& text, const QString& title, PromptIcon icon,
+                     PromptButtons buttons) override;
+    std::optional<QString> Input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+
+    // Boxes are centred on this window when it is set (the main window), else on the screen.
+    void SetParentWindow(QWidget* w) { mParent = w; }
+
+    // "\r\n" and lone "\r" become "\n".
+    static QString DisplayText(const QString& text);
+
+private:
+    QWidget* Parent() const;
+    QWidget* mParent = nullptr;
+};
+
+} // namespace quarvelta

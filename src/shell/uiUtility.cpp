@@ -1,0 +1,28 @@
+#include "shell/uiUtility.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QWidget>
+
+namespace quarvelta {
+
+void CenterForm(QWidget& form) {
+    QScreen* screen = form.screen() != nullptr ? form.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->geometry();
+    const QSize size = form.frameGeometry().size();
+    form.move(area.left() + (area.width() - size.width()) / 2,
+              area.top() + (area.height() - size.height()) / 2);
+}
+
+void SelectText(QLineEdit& textBox) { textBox.setSelection(0, int(textBox.text().size())); }
+
+void MaximizeInMainWindow(QWidget& child) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child.parentWidget()))
+        sub->showMaximized();
+}
+
+} // namespace quarvelta

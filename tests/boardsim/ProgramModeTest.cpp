@@ -1,0 +1,60 @@
+#include "boardsim/BoardModel.h"
+#include "link/BoardConstants.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvelta::test {
+namespace {
+
+QByteArray Feed(BoardModel& b, std::initializer_list<int> bytes) {
+    QByteArray answers;
+    for (int v : bytes)
+        answers += b.Receive(uint8_t(v));
+    return answers;
+}
+
+QByteArray Bytes(std::initializer_list<int> v) {
+    QByteArray r;
+    for (int b : v)
+        r.append(char(uint8_t(b)));
+    return r;
+}
+
+TEST(ProgramMode, RecordsAreAnsweredOnlyWithTheirSum) {
+    BoardModel b('D');
+    b.Poke(board::kLoadEnableAddress, board::kLoadEnableValue);
+    EXPECT_EQ(Feed(b, {0xFF, 3}), Bytes({0x55, 0x55}));
+    // 0xFF inside a record is data: the board counts the record's bytes.
+    EXPECT_EQ(Feed(b, {3, 0xFF, 0xFE, 0xFF, 0x01, 0x02}), Bytes({(3 + 0xFF + 0xFE + 0xFF + 1 + 2) & 0xFF}));
+    EXPECT_EQ(b.Peek(0xFFFE), 0xFF);
+    EXPECT_EQ(b.Peek(0xFFFF), 0x01);
+    EXPECT_EQ(b.Peek(0x0000), 0x02); // the address wraps inside the 64 KiB
+    EXPECT_EQ(Feed(b, {0, 0x12, 0x34}), Bytes({0x46})); // an empty record: the sum at once
+    // 0xFF where a count belongs leaves the mode and disarms the key.
+    EXPECT_EQ(Feed(b, {0xFF}), Bytes({0x55}));
+    EXPECT_EQ(b.CurrentMode(), BoardModel::Mode::AwaitMode);
+    EXPECT_EQ(b.Peek(board::kLoadEnableAddress), 0);
+    EXPECT_EQ(Feed(b, {3}), Bytes({0})); // not armed any more
+}
+
+TEST(ProgramMode, RefusedWithoutTheKeyAndOnPlsBoards) {
+    BoardModel plc('D');
+    EXPECT_EQ(Feed(plc, {0xFF, 3}), Bytes({0x55, 0}));
+    EXPECT_EQ(Feed(plc, {1, 0x20, 0, 5}), QByteArray()); // idle: not addressed
+    EXPECT_EQ(plc.Peek(0x2000), 0);
+    BoardModel pls('E');
+    pls.Poke(board::kLoadEnableAddress, board::kLoadEnableValue);
+    EXPECT_EQ(Feed(pls, {0xFF, 3}), Bytes({0x55, 0})); // 3 is no PLS command
+    EXPECT_EQ(Feed(pls, {0xFF, 1, 0x1F, 0xDF}), Bytes({0x55, 0x55, 0x1F, 23})); // memory reads work
+}
+
+TEST(ProgramMode, HighAddressFFInReadModeIsAttention) {
+    BoardModel b('2');
+    b.Poke(0xFF10, 7);
+    EXPECT_EQ(Feed(b, {0xFF, 1, 0xFF}), Bytes({0x55, 0x55, 0x55}));
+    EXPECT_EQ(b.CurrentMode(), BoardModel::Mode::AwaitMode);
+    EXPECT_EQ(Feed(b, {1, 0xFE, 0xF0}), Bytes({0x55, 0xFE, 0}));
+}
+
+} // namespace
+} // namespace quarvelta::test

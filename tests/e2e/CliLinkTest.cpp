@@ -1,0 +1,121 @@
+// quarvelta-cli against quarvelta-boardsim on a pseudo-terminal, as a script would run them.
+#include "E2eSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace quarvelta::test {
+namespace {
+
+class e2eCli : public ::testing::Test {
+protected:
+    QString Settings() const {
+        QFile f(dir.path() + QStringLiteral("/Support/RSPort.cfg"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    void WriteSettings(const QByteArray& text) {
+        QDir().mkpath(dir.path() + QStringLiteral("/Support"));
+        QFile f(dir.path() + QStringLiteral("/Support/RSPort.cfg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(e2eCli, ReadPrintsTheBoardsValuesInOrder) {
+    BoardSim sim({QStringLiteral("--poke-word"), QStringLiteral("690=1234"), QStringLiteral("--poke"),
+                  QStringLiteral("100=5"), QStringLiteral("--wire-speed"), QStringLiteral("19200")});
+    ASSERT_FALSE(sim.Device().isEmpty());
+    const QStringList reads = {QStringLiteral("read"), QStringLiteral("W690"),
+                               QStringLiteral("B100.2"), QStringLiteral("B100")};
+    // By device, and by port number through QUARVELTA_COM<n> and --port, which must leave the
+    // settings file as it was.
+    WriteSettings("3,9600\r\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUARVELTA_COM57"), sim.Device());
+    const CliResult byDevice = RunCli(dir.path(), QStringList{QStringLiteral("--device"), sim.Device()} + reads);
+    const CliResult byPort = RunCli(
+        dir.path(), QStringList{QStringLiteral("--port"), QStringLiteral("57"), QStringLiteral("--speed"),
+                           QStringLiteral("19200")} + reads, env);
+    for (const CliResult& r : {byDevice, byPort}) {
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("1234\n1\n5\n"));
+    }
+    EXPECT_EQ(Settings(), QStringLiteral("3,9600\r\n"));
+}
+
+TEST_F(e2eCli, SimulatedBoardHasSetupValues) {
+    const CliResult r = RunCli(dir.path(), {QStringLiteral("--simulate"), QStringLiteral("read"),
+                                            QStringLiteral("W690"), QStringLiteral("B692")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("480\n180\n"));
+}
+
+TEST_F(e2eCli, WrittenValueIsReadBackAndInTheDumpAtExit) {
+    const QString dump = dir.path() + QStringLiteral("/memory.bin");
+    BoardSim sim({QStringLiteral("--log"), QStringLiteral("--dump"), dump});
+    const QStringList dev = {QStringLiteral("--device"), sim.Device()};
+    const CliResult w =
+        RunCli(dir.path(), dev + QStringList{QStringLiteral("write"), QStringLiteral("W700"), QStringLiteral("4321")});
+    EXPECT_EQ(w.status, 0) << w.err.toStdString();
+    const CliResult r = RunCli(dir.path(), dev + QStringList{QStringLiteral("read"), QStringLiteral("W700")});
+    EXPECT_EQ(r.out, QStringLiteral("4321\n"));
+    EXPECT_EQ(sim.Stop(), 0);
+    QFile f(dump);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray memory = f.readAll();
+    ASSERT_EQ(memory.size(), 65536);
+    EXPECT_EQ(uint8_t(memory[700]), 4321 % 256);
+    EXPECT_EQ(uint8_t(memory[701]), 4321 / 256);
+    const QString log = sim.Log();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("> FF\n< 55\n"))) << log.left(60).toStdString();
+}
+
+TEST_F(e2eCli, SilentBoardGivesUpWithTheCommunicationMessage) {
+    BoardSim sim({QStringLiteral("--silent")});
+    const CliResult r = RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(),
+                                            QStringLiteral("read"), QStringLiteral("W690")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot Communicate with Target Board.\n"
+                                              "Verify RS-232 Cable is Connected Between\n")))
+        << r.err.toStdString();
+}
+
+TEST_F(e2eCli, WrongEchoIsAFailureNotAZero) {
+    // Byte 1 is the greeting, 2 and 3 the switch to read mode, 4 the address' high byte.
+    BoardSim sim({QStringLiteral("--wrong-echo-at"), QStringLiteral("4")});
+    const CliResult r = RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(),
+                                            QStringLiteral("read"), QStringLiteral("W690")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("echo"))) << r.err.toStdString();
+}
+
+TEST_F(e2eCli, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
+    const struct {
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {{QStringLiteral("write"), QStringLiteral("W690"), QStringLiteral("-5")},
+         QStringLiteral("ENTRY ALERT\nError:\nOnly Numerical Data Allowed.\n")},
+        {{QStringLiteral("write"), QStringLiteral("B690"), QStringLiteral("300")},
+         QStringLiteral("Entry out of Range (0-255).")},
+        {{QStringLiteral("write"), QStringLiteral("B100.1"), QStringLiteral("2")},
+         QStringLiteral("Enter 0 or 1 Only.")},
+        {{QStringLiteral("read"), QStringLiteral("W690"), QStringLiteral("W65535")},
+         QStringLiteral("Address Out of Range")},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = RunCli(
+            dir.path(), QStringList{QStringLiteral("--device"), QStringLiteral("/dev/quarvelta-none")} +
+                            c.args);
+        EXPECT_EQ(r.status, 1) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Comm Port Error"))) << r.err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace quarvelta::test

@@ -1,0 +1,122 @@
+// quarvelta-cli's data-set commands, run as a user would against the built-in simulated board.
+#include "shell/DataSet.h"
+#include "shell/SetupFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace quarvelta {
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class DataCliTest : public ::testing::Test {
+protected:
+    CliRun Cli(const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.setStandardInputFile(QProcess::nullDevice()); // no one to answer: scripted behaviour
+        p.start(QStringLiteral(QUARVELTA_BIN_DIR "/quarvelta-cli"), args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(u' ').toStdString();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString Path(const QString& name) const { return dir.path() + u'/' + name; }
+    QByteArray Bytes(const QString& name) const {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DataCliTest, UploadIntoANewFileThenShowIt) {
+    const CliRun up = Cli({QStringLiteral("--simulate"), QStringLiteral("upload"),
+                           QStringLiteral("setup"), QStringLiteral("new.sdt")});
+    ASSERT_EQ(up.exitCode, 0) << up.err.toStdString();
+    const SdtReadResult r = ReadSetupFile(Path(QStringLiteral("new.sdt")));
+    ASSERT_EQ(r.status, SdtStatus::Valid);
+    EXPECT_EQ(r.data.Version, VersionKey());
+    DataSet expected = DefaultDataSet(VersionKey());
+    // The simulated board's set-up values; everything else is the defaults.
+    expected.Value[8] = 480;
+    expected.Value[9] = 180;
+    expected.Value[10] = 25;
+    expected.Value[11] = 100;
+    expected.Value[12] = 15;
+    EXPECT_EQ(r.data, expected);
+
+    const CliRun show = Cli({QStringLiteral("show"), QStringLiteral("new.sdt")});
+    ASSERT_EQ(show.exitCode, 0);
+    const QStringList lines = show.out.split(u'\n');
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("    8  W690              480  0.1 can   Maximum cycle duration")))
+        << show.out.left(1200).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        " 1613  W6094             200  0.1 can   CYCLE duration of ductor 8, label 99")));
+}
+
+TEST_F(DataCliTest, UploadOfAPartKeepsTheFilesOtherItems) {
+    DataSet file = DefaultDataSet(VersionKey());
+    file.Value[8] = 1;    // replaced by the board's value
+    file.Value[14] = 77;  // not part of the set-up: kept
+    file.Value[100] = 33; // label 5: replaced
+    ASSERT_TRUE(WriteSetupFile(Path(QStringLiteral("f.sdt")), file));
+    CliRun up = Cli({QStringLiteral("--simulate"), QStringLiteral("upload"),
+                     QStringLiteral("setup"), QStringLiteral("f.sdt")});
+    ASSERT_EQ(up.exitCode, 0) << up.err.toStdString();
+    up = Cli({QStringLiteral("--simulate"), QStringLiteral("upload"), QStringLiteral("labels:5-3"),
+              QStringLiteral("f.sdt")});
+    ASSERT_EQ(up.exitCode, 0) << up.err.toStdString();
+    EXPECT_TRUE(up.out.contains(QStringLiteral("16 item(s)")));
+    const DataSet after = ReadSetupFile(Path(QStringLiteral("f.sdt"))).data;
+    EXPECT_EQ(after.Value[8], 480);
+    EXPECT_EQ(after.Value[14], 77);
+    EXPECT_EQ(after.Value[100], 0); // the simulated board's label memory is empty
+}
+
+TEST_F(DataCliTest, DownloadAsksFirstAndRefusesBadFiles) {
+    ASSERT_TRUE(WriteSetupFile(Path(QStringLiteral("d.sdt")), DefaultDataSet(VersionKey())));
+    const QStringList download = {QStringLiteral("--simulate"), QStringLiteral("download"),
+                                  QStringLiteral("all"), QStringLiteral("d.sdt")};
+    CliRun r = Cli(download);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("You are about to Download Data to the PLC")));
+    r = Cli(QStringList(download) << QStringLiteral("--yes"));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("1614 item(s) downloaded")));
+
+    // A damaged file is reported, and an upload into it leaves it alone.
+    const QByteArray cut = Bytes(QStringLiteral("d.sdt")).left(300);
+    QFile f(Path(QStringLiteral("cut.sdt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cut);
+    f.close();
+    for (const QString& command : {QStringLiteral("download"), QStringLiteral("upload")}) {
+        r = Cli({QStringLiteral("--simulate"), QStringLiteral("--yes"), command,
+                 QStringLiteral("shift"), QStringLiteral("cut.sdt")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("damaged"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(Bytes(QStringLiteral("cut.sdt")), cut);
+    r = Cli({QStringLiteral("show"), QStringLiteral("cut.sdt")});
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(DataCliTest, RefusesUnknownPartsAndMissingArguments) {
+    CliRun r = Cli({QStringLiteral("--simulate"), QStringLiteral("upload"),
+                    QStringLiteral("labels:a-b"), QStringLiteral("x.sdt")});
+    EXPECT_EQ(r.exitCode, 1);
+    r = Cli({QStringLiteral("upload"), QStringLiteral("setup")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("usage:")));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.sdt"))));
+}
+
+} // namespace
+} // namespace quarvelta

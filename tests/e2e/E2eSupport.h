@@ -1,0 +1,78 @@
+#pragma once
+// Runs the built executables (quarvelta-boardsim, quarvelta-cli) as child processes.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace quarvelta::test {
+
+inline QString BinPath(const char* name) {
+    return QStringLiteral(QUARVELTA_BIN_DIR "/") + QLatin1String(name);
+}
+
+// quarvelta-boardsim on a pseudo-terminal; stopped (SIGTERM) when the object goes.
+class BoardSim {
+public:
+    explicit BoardSim(const QStringList& args) {
+        mProcess.start(BinPath("quarvelta-boardsim"), args);
+        mProcess.closeWriteChannel();
+        while (!mProcess.canReadLine() && mProcess.waitForReadyRead(10000)) {
+        }
+        mDevice = QString::fromLocal8Bit(mProcess.readLine()).trimmed();
+    }
+    ~BoardSim() { Stop(); }
+    BoardSim(const BoardSim&) = delete;
+    BoardSim& operator=(const BoardSim&) = delete;
+
+    QString Device() const { return mDevice; }
+
+    // SIGTERM, as a user stopping it would; the exit status, or -1 if it did not end cleanly.
+    int Stop() {
+        if (mProcess.state() == QProcess::NotRunning)
+            return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
+        mProcess.terminate();
+        if (!mProcess.waitForFinished(10000)) {
+            mProcess.kill();
+            mProcess.waitForFinished(10000);
+            return -1;
+        }
+        return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
+    }
+    QString Log() { return QString::fromLocal8Bit(mProcess.readAllStandardError()); }
+
+private:
+    QProcess mProcess;
+    QString mDevice;
+};
+
+struct CliResult {
+    int status = -1;
+    QString out, err;
+};
+
+// One quarvelta-cli run with stdin not a terminal (so it never asks), in the given program
+// folder.
+inline CliResult RunCli(const QString& programDir, const QStringList& args,
+                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(BinPath("quarvelta-cli"), QStringList{QStringLiteral("--program-dir"), programDir} + args);
+    p.closeWriteChannel();
+    CliResult r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("(did not finish)");
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+} // namespace quarvelta::test

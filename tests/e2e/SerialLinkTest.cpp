@@ -1,0 +1,120 @@
+// The real serial port against a pseudo-terminal whose other side the test holds.
+#include "link/QtSerialLink.h"
+#include "link/RSComm.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace quarvelta::test {
+namespace {
+
+// A pseudo-terminal pair as openpty leaves it: the slave cooked, as a port must not be used.
+struct Pty {
+    Pty() {
+        char name[256] = {};
+        EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        device = QString::fromLocal8Bit(name);
+    }
+    ~Pty() {
+        CloseMaster();
+        if (slave >= 0)
+            ::close(slave);
+    }
+    void CloseMaster() {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    // One byte from the port, or -1 when none comes within two seconds.
+    int ReadMaster() const {
+        pollfd p{master, POLLIN, 0};
+        uint8_t b = 0;
+        if (poll(&p, 1, 2000) != 1 || ::read(master, &b, 1) != 1)
+            return -1;
+        return b;
+    }
+    bool MasterHasInput() const {
+        pollfd p{master, POLLIN, 0};
+        return poll(&p, 1, 50) == 1;
+    }
+
+    int master = -1, slave = -1;
+    QString device;
+};
+
+class e2eSerialLink : public ::testing::Test {
+protected:
+    SteadyClock clock;
+};
+
+TEST_F(e2eSerialLink, PassesEveryByteValueUnchangedBothWays) {
+    Pty pty;
+    QtSerialLink port(clock, pty.device);
+    PortError error;
+    ASSERT_TRUE(port.Open(error)) << error.description.toStdString();
+    // Cooked mode would turn CR into LF, eat ^C and XON/XOFF, echo, or wait for a line end.
+    for (int b = 0; b < 256; ++b) {
+        ASSERT_TRUE(port.Send(QByteArray(1, char(b))));
+        ASSERT_EQ(pty.ReadMaster(), b);
+        const uint8_t back = uint8_t(b);
+        ASSERT_EQ(::write(pty.master, &back, 1), 1);
+        ASSERT_TRUE(port.WaitForByte(clock.Now() + Seconds(2)));
+        ASSERT_EQ(port.ReadByte(), b);
+    }
+    EXPECT_EQ(port.BytesWaiting(), 0);
+    EXPECT_FALSE(pty.MasterHasInput()); // nothing echoed by the line discipline
+}
+
+TEST_F(e2eSerialLink, MissingDeviceIsACommPortErrorNamingDeviceAndReason) {
+    // By fixed device (--device) and by port number through QUARVELTA_COM<n>.
+    const QString missing = QStringLiteral("/dev/quarvelta-missing-tty");
+    qputenv("QUARVELTA_COM77", missing.toLocal8Bit());
+    for (const QString& fixed : {missing, QString()}) {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        RSComm link(prompts, clock, dir.path());
+        if (fixed.isEmpty())
+            link.SetPortOverride(77, std::nullopt);
+        QtSerialLink port(clock, fixed);
+        link.OpenRSComm(port);
+        EXPECT_FALSE(link.OnlineMode);
+        EXPECT_TRUE(link.CommError);
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_EQ(prompts.Last().title, QStringLiteral("Comm Port Error"));
+        EXPECT_TRUE(prompts.Last().text.contains(missing)) << prompts.Last().text.toStdString();
+        EXPECT_TRUE(prompts.Last().text.contains(QStringLiteral("No such file or directory")));
+    }
+    qunsetenv("QUARVELTA_COM77");
+}
+
+TEST_F(e2eSerialLink, PortInUseIsReportedAsBusyNotAsAPermissionProblem) {
+    Pty pty;
+    QtSerialLink first(clock, pty.device), second(clock, pty.device);
+    PortError error;
+    ASSERT_TRUE(first.Open(error));
+    EXPECT_FALSE(second.Open(error));
+    EXPECT_TRUE(error.description.contains(pty.device));
+    EXPECT_TRUE(error.description.contains(QStringLiteral("in use")))
+        << error.description.toStdString();
+    EXPECT_TRUE(error.description.contains(QString::number(getpid())));
+}
+
+TEST_F(e2eSerialLink, HungUpPeerClosesThePort) {
+    Pty pty;
+    QtSerialLink port(clock, pty.device);
+    PortError error;
+    ASSERT_TRUE(port.Open(error));
+    ::close(pty.slave);
+    pty.slave = -1;
+    pty.CloseMaster();
+    EXPECT_FALSE(port.WaitForByte(clock.Now() + Seconds(5)));
+    EXPECT_FALSE(port.IsOpen());
+}
+
+} // namespace
+} // namespace quarvelta::test

@@ -1,0 +1,71 @@
+#pragma once
+// Small helpers for the program file tests: files in the fixture's folder, and the standard
+// HEX tools (objcopy, srec_cat) run as a user would.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace quarvelta::test {
+
+inline void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(content);
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a tool; its exit code (-1 when it did not start or crashed), stderr into *err.
+inline int RunTool(const QString& program, const QStringList& args, QByteArray* err = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
+        return -1;
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+inline QByteArray RandomBytes(qsizetype n, quint32 seed) {
+    QRandomGenerator g(seed);
+    QByteArray b(n, '\0');
+    for (char& c : b)
+        c = char(g.bounded(256));
+    return b;
+}
+
+// An image made into a HEX file by objcopy, placed at the given address.
+inline void ObjcopyHex(const QString& dir, const QByteArray& image, int address,
+                       const QString& hexPath) {
+    const QString bin = dir + QStringLiteral("/image.bin");
+    WriteFile(bin, image);
+    ASSERT_EQ(RunTool(QStringLiteral("objcopy"),
+                      {QStringLiteral("-I"), QStringLiteral("binary"), QStringLiteral("-O"),
+                       QStringLiteral("ihex"), QStringLiteral("--change-addresses"),
+                       QStringLiteral("0x%1").arg(address, 0, 16), bin, hexPath}),
+              0);
+}
+
+// The bytes a HEX file holds from `address` on, as srec_cat reads them.
+inline QByteArray SrecCatBytes(const QString& hexPath, int address, const QString& outPath) {
+    QByteArray err;
+    const int rc = RunTool(QStringLiteral("srec_cat"),
+                           {hexPath, QStringLiteral("-intel"), QStringLiteral("-offset"),
+                            QStringLiteral("-0x%1").arg(address, 0, 16), QStringLiteral("-o"),
+                            outPath, QStringLiteral("-binary")},
+                           &err);
+    EXPECT_EQ(rc, 0) << err.toStdString();
+    return ReadFile(outPath);
+}
+
+} // namespace quarvelta::test

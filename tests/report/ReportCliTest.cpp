@@ -1,0 +1,91 @@
+// quarvelta-cli report: a set-up file in, a PDF out, no board.
+#include "PdfReadBack.h"
+#include "shell/SetupFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace quarvelta {
+namespace {
+
+using namespace test;
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+CliRun RunCli(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUARVELTA_BIN_DIR "/quarvelta-cli"), args);
+    CliRun r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class ReportCli : public testing::Test {
+protected:
+    void SetUp() override {
+        DataSet d = DefaultDataSet(VersionKey());
+        d.Value[ShiftItem(0)] = 1234;
+        d.Value[OnItem(6, 2)] = 177;
+        ASSERT_TRUE(WriteSetupFile(mSdt, d));
+    }
+    QTemporaryDir mDir;
+    const QString mSdt = mDir.filePath(QStringLiteral("demo.sdt"));
+    const QString mPdf = mDir.filePath(QStringLiteral("out.pdf"));
+};
+
+TEST_F(ReportCli, PrintsTheChosenSectionsAndLabelsOfTheFile) {
+    const CliRun r = RunCli({QStringLiteral("report"), mSdt, mPdf, QStringLiteral("--sections"),
+                             QStringLiteral("shift,labels"), QStringLiteral("--labels=5-7")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, mPdf + QStringLiteral(": 2 pages\n"));
+    const QStringList pages = PdfPages(mPdf);
+    ASSERT_EQ(pages.size(), 2);
+    for (const QString& page : pages)
+        EXPECT_TRUE(page.contains(QStringLiteral("QUARVELTA Report: [demo.sdt]")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Data Collection Counts")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("1,234")));
+    EXPECT_EQ(LabelRows(pages[1]), (QList<int>{5, 6, 7}));
+    EXPECT_TRUE(
+        pages[1].contains(QRegularExpression(QStringLiteral("6 On Dur\\.:\\s+0\\s+0\\s+177"))));
+}
+
+TEST_F(ReportCli, RefusesBadArgumentsAndBadFilesWithoutWritingAnything) {
+    QFile junk(mDir.filePath(QStringLiteral("junk.sdt")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a set-up file");
+    junk.close();
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{mSdt}, 2},
+        {{mSdt, mPdf, QStringLiteral("--sections"), QStringLiteral("setup,colours")}, 2},
+        {{mSdt, mPdf, QStringLiteral("--labels"), QStringLiteral("5-451")}, 2},
+        {{mSdt, mPdf, QStringLiteral("--labels"), QStringLiteral("seven")}, 2},
+        {{mSdt, mPdf, QStringLiteral("--page-size"), QStringLiteral("legal")}, 2},
+        {{mSdt, mPdf, QStringLiteral("--labels")}, 2},
+        {{junk.fileName(), mPdf}, 1},
+        {{mDir.filePath(QStringLiteral("missing.sdt")), mPdf}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun r = RunCli(QStringList{QStringLiteral("report")} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("quarvelta-cli: "))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(mPdf));
+    }
+}
+
+} // namespace
+} // namespace quarvelta

@@ -1,0 +1,155 @@
+// The refresh-cycle driver: pass structure, one request per turn, mode changes, the link's
+// busy time, and the end of its window.
+#include "shell/RefreshDriver.h"
+#include "support/LinkFixture.h"
+
+#include <QPointer>
+
+namespace quarvelta::test {
+namespace {
+
+class Client final : public RefreshClient {
+public:
+    Client(RSComm& link, int steps) : mLink(link), mSteps(steps) {}
+    void PrepareOnline() override { log += "P+"; }
+    void PrepareOffline() override { log += "P-"; }
+    void BeginPass() override { log += "B"; }
+    int OnlineStepCount() override { return mSteps; }
+    bool RefreshOnlineStep(int step) override {
+        log += std::to_string(step);
+        mLink.RSRead(QStringLiteral("B%1").arg(100 + step));
+        if (onStep)
+            onStep(step);
+        return !mLink.CommError;
+    }
+    void RefreshOffline() override { log += "O"; }
+
+    std::string log;
+    std::function<void(int)> onStep;
+
+private:
+    RSComm& mLink;
+    int mSteps;
+};
+
+class RefreshDriverTest : public LinkFixture {
+protected:
+    RefreshDriverTest()
+        : owner(new QObject), client(link, 3),
+          driver(new RefreshDriver(client, link, [this] { ++setCommModeCalls; link.CloseRSComm(); },
+                                   owner)) {}
+    ~RefreshDriverTest() override { delete owner.data(); }
+
+    void Turns(int n) {
+        for (int i = 0; i < n; ++i)
+            driver->Turn();
+    }
+
+    QPointer<QObject> owner;
+    Client client;
+    QPointer<RefreshDriver> driver;
+    int setCommModeCalls = 0;
+};
+
+TEST_F(RefreshDriverTest, OfflinePreparesOnceAndShowsTheDataSetEachPass) {
+    driver->Start(); // prepares at once
+    Turns(2);
+    EXPECT_EQ(client.log, "BP-OBOBO");
+    EXPECT_EQ(board.BytesReceived(), 0);
+    EXPECT_TRUE(driver->OfflineReady());
+}
+
+TEST_F(RefreshDriverTest, OnlineMakesOneRequestPerTurn) {
+    Open();
+    driver->Start();
+    EXPECT_EQ(client.log, "BP+");
+    std::vector<qsizetype> sent;
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype before = board.SentBytes().size();
+        driver->Turn();
+        sent.push_back(board.SentBytes().size() - before);
+    }
+    EXPECT_EQ(client.log, "BP+012B");
+    // Step 0 switches the board into read mode first; every step reads one byte; the pass head
+    // makes no request.
+    EXPECT_GT(sent[0], 2);
+    EXPECT_EQ(sent[1], 2);
+    EXPECT_EQ(sent[2], 2);
+    EXPECT_EQ(sent[3], 0);
+}
+
+TEST_F(RefreshDriverTest, ModeChangeEndsThePassAndPreparesOnce) {
+    Open();
+    driver->Start();
+    driver->Turn(); // step 0
+    link.CloseRSComm();
+    Turns(3);
+    EXPECT_EQ(client.log, "BP+0BP-OBO");
+    EXPECT_EQ(setCommModeCalls, 0);
+}
+
+TEST_F(RefreshDriverTest, CommErrorTakesTheToolOfflineOnTheNextPass) {
+    Open();
+    driver->Start();
+    board.Faults().silent = true;
+    driver->Turn(); // step 0 fails; the retry prompt is cancelled
+    EXPECT_TRUE(link.CommError);
+    driver->Turn();
+    EXPECT_EQ(setCommModeCalls, 1);
+    EXPECT_FALSE(link.OnlineMode);
+    EXPECT_EQ(client.log, "BP+0BP-O");
+    EXPECT_FALSE(driver->OnlineReady());
+}
+
+TEST_F(RefreshDriverTest, DoesNothingWhileTheLinkIsBusy) {
+    Open();
+    driver->Start();
+    board.Faults().silent = true;
+    // A second driver (another window's cycle) gets turns while the first one's read is
+    // waiting for the user's answer.
+    Client other(link, 1);
+    RefreshDriver second(other, link, [] {}, nullptr);
+    second.Start();
+    other.log.clear();
+    bool busySeen = false;
+    prompts.OnShow([&](const ScriptedPrompts::Shown&) {
+        busySeen = link.Busy();
+        const int64_t before = board.BytesReceived();
+        second.Turn();
+        second.Turn();
+        EXPECT_EQ(board.BytesReceived(), before);
+    });
+    driver->Turn();
+    EXPECT_TRUE(busySeen);
+    EXPECT_EQ(other.log, "");
+}
+
+TEST_F(RefreshDriverTest, PausedDriverWaits) {
+    driver->Start();
+    client.log.clear();
+    driver->Pause();
+    Turns(2);
+    EXPECT_EQ(client.log, "");
+    driver->Resume();
+    driver->Turn();
+    EXPECT_EQ(client.log, "BO");
+}
+
+TEST_F(RefreshDriverTest, StartingTwiceRunsOneCycle) {
+    driver->Start();
+    driver->Start();
+    EXPECT_EQ(client.log, "BP-O");
+}
+
+TEST_F(RefreshDriverTest, WindowClosedDuringAStepIsNeverTouchedAgain) {
+    Open();
+    driver->Start();
+    client.onStep = [this](int) { delete owner.data(); };
+    driver->Turn(); // the step deletes the window (and its driver) under the driver's feet
+    EXPECT_TRUE(owner.isNull());
+    EXPECT_TRUE(driver.isNull());
+    EXPECT_EQ(client.log, "BP+0");
+}
+
+} // namespace
+} // namespace quarvelta::test

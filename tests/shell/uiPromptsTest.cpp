@@ -1,0 +1,110 @@
+// The on-screen message boxes and the label range dialog's keyboard behaviour.
+#include "shell/frmLabelRange.h"
+#include "shell/modUtility.h"
+#include "shell/uiPrompts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace quarvelta::test {
+namespace {
+
+struct Seen {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers the next message box with the given button and records what it showed.
+void AnswerBox(QMessageBox::StandardButton press, Seen& seen) {
+    auto* t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [t, press, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        t->stop();
+        t->deleteLater();
+        seen = {box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
+        box->button(press)->click();
+    });
+    t->start(0);
+}
+
+TEST(QtPromptsTest, ShowsTextsIconsAndButtonsAndReturnsTheAnswer) {
+    QtPrompts prompts;
+    Seen seen;
+    AnswerBox(QMessageBox::Retry, seen);
+    EXPECT_EQ(prompts.Ask(QStringLiteral("Cannot Communicate.\rVerify Cable.\r\n\r\nEnd"),
+                          QStringLiteral("WARNING - Communication Error!"), PromptIcon::Error,
+                          PromptButtons::RetryCancel),
+              PromptAnswer::Retry);
+    EXPECT_EQ(seen.text, QStringLiteral("Cannot Communicate.\nVerify Cable.\n\nEnd"));
+    EXPECT_EQ(seen.title, QStringLiteral("WARNING - Communication Error!"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, QMessageBox::Retry | QMessageBox::Cancel);
+
+    AnswerBox(QMessageBox::No, seen);
+    EXPECT_EQ(prompts.Ask(QStringLiteral("Save Changes to File?"), QStringLiteral("QUARVELTA"),
+                          PromptIcon::Question, PromptButtons::YesNoCancel),
+              PromptAnswer::No);
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
+class LabelRangeDialogTest : public ::testing::Test {
+protected:
+    modUtility u;
+    frmLabelRange dialog{u};
+    QRadioButton* Option(int i) {
+        return dialog.findChild<QRadioButton*>(QStringLiteral("optLabels(%1)").arg(i));
+    }
+    QLineEdit* Box(int i) {
+        return dialog.findChild<QLineEdit*>(QStringLiteral("txtLabels(%1)").arg(i));
+    }
+};
+
+TEST_F(LabelRangeDialogTest, OpensOnAllLabelsWithTheTransferCancelled) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Label Range"));
+    EXPECT_TRUE(Option(0)->isChecked());
+    EXPECT_TRUE(Box(0)->text().isEmpty());
+    EXPECT_TRUE(u.gTransferCancelled);
+    EXPECT_EQ(u.gLabelFrom, 0);
+    EXPECT_EQ(u.gLabelTo, 0);
+    // Closing it any other way than Ok keeps it cancelled.
+    dialog.reject();
+    EXPECT_TRUE(u.gTransferCancelled);
+}
+
+TEST_F(LabelRangeDialogTest, FocusSelectsLabelsAndEnterMovesOnWithoutTyping) {
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    Box(0)->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(Option(1)->isChecked());
+    Box(0)->setText(QStringLiteral("12"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Box(0), &enter);
+    EXPECT_TRUE(Box(1)->hasFocus());
+    EXPECT_TRUE(dialog.isVisible()); // Enter did not press Ok
+    Box(1)->setText(QStringLiteral("250"));
+    dialog.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    EXPECT_FALSE(u.gTransferCancelled);
+    EXPECT_EQ(u.gLabelFrom, 12);
+    EXPECT_EQ(u.gLabelTo, 99);
+}
+
+TEST_F(LabelRangeDialogTest, OkWithAllLabelsGivesTheWholeRange) {
+    dialog.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    EXPECT_FALSE(u.gTransferCancelled);
+    EXPECT_EQ(u.gLabelFrom, 0);
+    EXPECT_EQ(u.gLabelTo, 99);
+}
+
+} // namespace
+} // namespace quarvelta::test
