@@ -125,12 +125,43 @@ Rate EchoSerialLink(double seconds) {
     });
 }
 
-Rate LinkAgainstBoardSim(const QString& boardsim, const QStringList& simArgs, double seconds) {
-    QProcess sim;
+// quarvelta-boardsim on its pseudo-terminal; the device, or empty when it did not start.
+QString StartBoardSim(QProcess& sim, const QString& boardsim, const QStringList& simArgs) {
     sim.start(boardsim, simArgs);
     while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
     }
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    return QString::fromLocal8Bit(sim.readLine()).trimmed();
+}
+
+void StopBoardSim(QProcess& sim) {
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
+// Attention bytes, each answered by the acknowledge: the simulator without any link code.
+Rate RawAgainstBoardSim(const QString& boardsim, const QStringList& simArgs, double seconds) {
+    QProcess sim;
+    const QString device = StartBoardSim(sim, boardsim, simArgs);
+    Rate r;
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd >= 0) {
+        MakeRaw(fd);
+        r = Measure(seconds, [fd] {
+            char c = char(0xFF);
+            pollfd p{fd, POLLIN, 0};
+            if (::write(fd, &c, 1) != 1 || poll(&p, 1, 1000) != 1 || ::read(fd, &c, 1) != 1)
+                return 0;
+            return c == 0x55 ? 1 : 0;
+        });
+        ::close(fd);
+    }
+    StopBoardSim(sim);
+    return r;
+}
+
+Rate LinkAgainstBoardSim(const QString& boardsim, const QStringList& simArgs, double seconds) {
+    QProcess sim;
+    const QString device = StartBoardSim(sim, boardsim, simArgs);
     Rate r;
     if (!device.isEmpty()) {
         QTemporaryDir dir;
@@ -150,22 +181,16 @@ Rate LinkAgainstBoardSim(const QString& boardsim, const QStringList& simArgs, do
             link.CloseRSComm();
         }
     }
-    sim.terminate();
-    sim.waitForFinished(5000);
+    StopBoardSim(sim);
     return r;
 }
 
-void Row(const char* what, const Rate& r, const QString& against) {
-    std::printf("%-40s %10.0f %12.1f   %s\n", what, r.PerSecond(),
-                r.PerSecond() > 0 ? 1e6 / r.PerSecond() : 0.0, qPrintable(against));
+double Micros(const Rate& r) {
+    return r.PerSecond() > 0 ? 1e6 / r.PerSecond() : 0.0;
 }
 
-QString VersusWire(const Rate& r, int bitsPerSecond) {
-    const double limit = bitsPerSecond / 20.0; // 2 bytes of 10 bits per exchange
-    const double overhead = r.PerSecond() > 0 ? (limit / r.PerSecond() - 1) * 100 : 0;
-    return QStringLiteral("wire limit %1/s: link adds %2 % to the wire time")
-        .arg(limit, 0, 'f', 0)
-        .arg(overhead, 0, 'f', 2);
+void Row(const char* what, const Rate& r, const QString& note) {
+    std::printf("%-36s %10.0f %10.1f   %s\n", what, r.PerSecond(), Micros(r), qPrintable(note));
 }
 
 } // namespace
@@ -173,7 +198,8 @@ QString VersusWire(const Rate& r, int bitsPerSecond) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
-    QString boardsim = QCoreApplication::applicationDirPath() + QStringLiteral("/quarvelta-boardsim");
+    QString boardsim =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/quarvelta-boardsim");
     double seconds = 3;
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--boardsim")
@@ -181,21 +207,37 @@ int main(int argc, char** argv) {
         else if (args[i] == u"--seconds")
             seconds = args[i + 1].toDouble();
     }
-    std::printf("%-40s %10s %12s\n", "one-byte exchanges over a pseudo-terminal", "per second",
+    std::printf("%-36s %10s %10s\n", "one-byte exchanges, pseudo-terminal", "per second",
                 "us each");
     const Rate raw = EchoRawFd(seconds);
     Row("bare echo, termios + poll", raw, QStringLiteral("the machine's limit"));
+    const auto ofLimit = [&](const Rate& r) {
+        return QStringLiteral("%1 % of the limit")
+            .arg(100 * r.PerSecond() / raw.PerSecond(), 0, 'f', 0);
+    };
     const Rate qt = EchoSerialLink(seconds);
-    Row("bare echo, QtSerialLink", qt,
-        QStringLiteral("%1 % of the limit").arg(100 * qt.PerSecond() / raw.PerSecond(), 0, 'f', 0));
+    Row("bare echo, QtSerialLink", qt, ofLimit(qt));
+    const Rate rawSim = RawAgainstBoardSim(boardsim, {}, seconds);
+    Row("raw client -> boardsim", rawSim, ofLimit(rawSim));
     const Rate sim = LinkAgainstBoardSim(boardsim, {}, seconds);
-    Row("RSComm reads, quarvelta-boardsim", sim,
-        QStringLiteral("%1 % of the limit").arg(100 * sim.PerSecond() / raw.PerSecond(), 0, 'f', 0));
+    Row("RSComm reads -> boardsim", sim,
+        ofLimit(sim) + QStringLiteral("; %1 us over the raw client")
+                           .arg(Micros(sim) - Micros(rawSim), 0, 'f', 1));
     for (int speed : {9600, 19200}) {
-        const Rate wire = LinkAgainstBoardSim(
-            boardsim, {QStringLiteral("--wire-speed"), QString::number(speed)}, seconds);
-        const QByteArray what = QStringLiteral("RSComm reads, boardsim at %1 bit/s").arg(speed).toLatin1();
-        Row(what.constData(), wire, VersusWire(wire, speed));
+        const double wireMicros = 20e6 / speed; // two bytes of 10 bits per exchange
+        std::printf("\nwire time emulated at %d bit/s: limit %.0f exchanges/s, %.1f us each\n",
+                    speed, 1e6 / wireMicros, wireMicros);
+        const QStringList simArgs = {QStringLiteral("--wire-speed"), QString::number(speed)};
+        const auto over = [&](const Rate& r) {
+            return QStringLiteral("+%1 % over the wire time")
+                .arg((Micros(r) / wireMicros - 1) * 100, 0, 'f', 2);
+        };
+        const Rate rawWire = RawAgainstBoardSim(boardsim, simArgs, seconds);
+        Row("raw client -> boardsim", rawWire, over(rawWire));
+        const Rate wire = LinkAgainstBoardSim(boardsim, simArgs, seconds);
+        Row("RSComm reads -> boardsim", wire,
+            over(wire) + QStringLiteral("; the link's own share %1 %")
+                             .arg((Micros(wire) - Micros(rawWire)) / wireMicros * 100, 0, 'f', 2));
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "boardsim/SimulatedSerialPort.h"
 #include "link/Clock.h"
 #include "link/QtSerialLink.h"
+#include "report/modReport.h"
 #include "shell/frmMDIMain.h"
 #include "shell/modUtility.h"
 #include "shell/uiFileDialogs.h"
@@ -14,9 +15,14 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -71,8 +77,8 @@ std::optional<Options> ParseOptions(QApplication& app) {
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit after this many seconds."),
                                        QStringLiteral("SECONDS"));
-    p.addOptions({simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps,
-                  quitAfter});
+    p.addOptions(
+        {simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps, quitAfter});
     p.process(app);
 
     Options o;
@@ -141,7 +147,7 @@ private:
 
 // Benchmark: the longest time between two turns of the event loop, seen by a zero-interval
 // timer, over the given time.
-void MeasureGaps(QApplication& app, double seconds) {
+void MeasureGaps(QApplication& app, double seconds, std::function<QString()> mode) {
     auto* tick = new QTimer(&app);
     auto* clock = new QElapsedTimer;
     auto* total = new QElapsedTimer;
@@ -156,14 +162,36 @@ void MeasureGaps(QApplication& app, double seconds) {
         if (gap > *maxGapNs)
             *maxGapNs = gap;
         if (double(total->nsecsElapsed()) / 1e9 >= seconds) {
-            std::printf("max-gap-ms %.2f turns %lld seconds %.1f\n", double(*maxGapNs) / 1e6,
-                        static_cast<long long>(*turns), seconds);
+            std::printf("max-gap-ms %.2f turns %lld seconds %.1f mode %s\n",
+                        double(*maxGapNs) / 1e6, static_cast<long long>(*turns), seconds,
+                        qPrintable(mode()));
             std::fflush(stdout);
             tick->stop();
             QCoreApplication::exit(0);
         }
     });
     tick->start(0);
+}
+
+// The tool's icon: a ductor roller in the colours of the control.
+QIcon ToolIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 64}) {
+        QPixmap p(size, size);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(0x1f, 0x4e, 0x8c));
+        g.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+        g.setBrush(QColor(0xf2, 0xa9, 0x00));
+        g.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
+        g.setBrush(QColor(0x1f, 0x4e, 0x8c));
+        g.drawEllipse(QRectF(size * 0.4, size * 0.4, size * 0.2, size * 0.2));
+        g.end();
+        icon.addPixmap(p);
+    }
+    return icon;
 }
 
 } // namespace
@@ -175,6 +203,7 @@ int main(int argc, char** argv) {
                                             .arg(QUARVELTA_VERSION_MAJOR)
                                             .arg(QUARVELTA_VERSION_MINOR)
                                             .arg(QUARVELTA_VERSION_PATCH));
+    QApplication::setWindowIcon(ToolIcon());
     const std::optional<Options> o = ParseOptions(app);
     if (!o)
         return 2;
@@ -194,7 +223,8 @@ int main(int argc, char** argv) {
     QtPrompts prompts;
     QtFileDialogs dialogs;
     modUtility utility(o->programDir);
-    frmMDIMain window({prompts, dialogs, *port, clock, utility});
+    modReport report;
+    frmMDIMain window({prompts, dialogs, *port, clock, utility, report});
     prompts.SetParentWindow(&window);
     dialogs.SetParentWindow(&window);
     window.show();
@@ -202,7 +232,9 @@ int main(int argc, char** argv) {
     if (o->online)
         QTimer::singleShot(0, &window, [&window] { window.ViewOnline(); });
     if (o->measureGaps > 0)
-        QTimer::singleShot(500, &app, [&app, &o] { MeasureGaps(app, o->measureGaps); });
+        QTimer::singleShot(500, &app, [&app, &o, &window] {
+            MeasureGaps(app, o->measureGaps, [&window] { return window.Panel(2)->text(); });
+        });
     if (o->quitAfter > 0)
         QTimer::singleShot(int(o->quitAfter * 1000), &app, [] { QCoreApplication::exit(0); });
     const int rc = QApplication::exec();

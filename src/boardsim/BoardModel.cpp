@@ -12,7 +12,9 @@ namespace {
 constexpr uint8_t kAttention = 0xFF;
 constexpr uint8_t kAck = 0x55;
 
-QByteArray One(int b) { return QByteArray(1, char(uint8_t(b))); }
+QByteArray One(int b) {
+    return QByteArray(1, char(uint8_t(b)));
+}
 
 } // namespace
 
@@ -28,7 +30,9 @@ BoardModel::BoardModel(int boardTypeCode) : mBoardType(boardTypeCode) {
     Poke(board::kConfigAddress + 2, 12);
 }
 
-bool BoardModel::IsPls() const { return IsPlsBoard(mBoardType); }
+bool BoardModel::IsPls() const {
+    return IsPlsBoard(mBoardType);
+}
 
 void BoardModel::PokeWord(int address, uint16_t value) {
     Poke(address, uint8_t(value & 0xFF));
@@ -192,8 +196,8 @@ bool BoardModel::LoadMemory(const QString& path, QString* error) {
 bool BoardModel::DumpMemory(const QString& path, QString* error) const {
     QSaveFile f(path);
     const bool ok = f.open(QIODevice::WriteOnly) &&
-                    f.write(reinterpret_cast<const char*>(mMemory.data()), qint64(mMemory.size())) ==
-                        qint64(mMemory.size()) &&
+                    f.write(reinterpret_cast<const char*>(mMemory.data()),
+                            qint64(mMemory.size())) == qint64(mMemory.size()) &&
                     f.commit();
     if (!ok && error)
         *error = f.errorString();

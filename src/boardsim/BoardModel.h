@@ -12,12 +12,12 @@ namespace quarvelta {
 
 // Faults the simulated board can be told to show, for the link's tests and for demos.
 struct BoardFaults {
-    bool silent = false;           // answers nothing at all
-    int64_t silentFromByte = -1;   // answers nothing from this received byte on (1-based)
-    int64_t wrongEchoAt = -1;      // the answer to this received byte (1-based) is altered
-    uint8_t wrongEchoXor = 0x01;   // how it is altered
-    QByteArray garbage;            // delivered once, before the next answer
-    MonoTime replyDelay{0};        // every answer arrives this much later
+    bool silent = false;         // answers nothing at all
+    int64_t silentFromByte = -1; // answers nothing from this received byte on (1-based)
+    int64_t wrongEchoAt = -1;    // the answer to this received byte (1-based) is altered
+    uint8_t wrongEchoXor = 0x01; // how it is altered
+    QByteArray garbage;          // delivered once, before the next answer
+    MonoTime replyDelay{0};      // every answer arrives this much later
 };
 
 struct TrafficByte {
@@ -29,8 +29,8 @@ struct TrafficByte {
 struct PlsChannel {
     enum class Kind { Cleared, Single, Pulse };
     Kind kind = Kind::Cleared;
-    uint16_t on = 0;  // single: ON setpoint; pulse: start position
-    uint16_t off = 0; // single: OFF setpoint
+    uint16_t on = 0;                           // single: ON setpoint; pulse: start position
+    uint16_t off = 0;                          // single: OFF setpoint
     uint8_t onDivisions = 0, offDivisions = 0; // pulse train
 };
 
@@ -105,9 +105,9 @@ private:
     std::array<uint8_t, 65536> mMemory{};
     int mBoardType;
     Mode mMode = Mode::Idle;
-    int mStep = 0;        // position inside the current address sequence
-    int mAddress = 0;     // address being assembled
-    int mCount = 0;       // program-load record: byte count, bytes stored, running sum
+    int mStep = 0;    // position inside the current address sequence
+    int mAddress = 0; // address being assembled
+    int mCount = 0;   // program-load record: byte count, bytes stored, running sum
     int mIndex = 0;
     uint8_t mSum = 0;
     // PLS command in progress: its byte, the values still expected, the answers queued.

@@ -14,7 +14,9 @@ constexpr uint8_t kAck = 0x55;
 constexpr uint8_t kReady = 0;
 constexpr uint8_t kNotReady = 1;
 
-QByteArray One(int b) { return QByteArray(1, char(uint8_t(b))); }
+QByteArray One(int b) {
+    return QByteArray(1, char(uint8_t(b)));
+}
 
 } // namespace
 

@@ -121,8 +121,8 @@ void AddOptions(QCommandLineParser& p) {
          QStringLiteral("N")},
         {QStringLiteral("poke"), QStringLiteral("Set a byte (repeatable)."),
          QStringLiteral("ADDR=VALUE")},
-        {QStringLiteral("poke-word"),
-         QStringLiteral("Set a word, low byte first (repeatable)."), QStringLiteral("ADDR=VALUE")},
+        {QStringLiteral("poke-word"), QStringLiteral("Set a word, low byte first (repeatable)."),
+         QStringLiteral("ADDR=VALUE")},
     });
 }
 
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
     board.SetLogging(false); // the server logs itself; the model's record would only grow
     if (parser.isSet(QStringLiteral("load")) &&
         !board.LoadMemory(parser.value(QStringLiteral("load")), &error))
-        return Fail(QStringLiteral("cannot load %1: %2")
-                        .arg(parser.value(QStringLiteral("load")), error));
+        return Fail(
+            QStringLiteral("cannot load %1: %2").arg(parser.value(QStringLiteral("load")), error));
     if (!ApplyPokes(board, parser.values(QStringLiteral("poke")), false) ||
         !ApplyPokes(board, parser.values(QStringLiteral("poke-word")), true))
         return 2;
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(QStringLiteral("dump")) &&
         !board.DumpMemory(parser.value(QStringLiteral("dump")), &error))
-        status = Fail(QStringLiteral("cannot write %1: %2")
-                          .arg(parser.value(QStringLiteral("dump")), error));
+        status = Fail(
+            QStringLiteral("cannot write %1: %2").arg(parser.value(QStringLiteral("dump")), error));
     if (signalFd >= 0)
         ::close(signalFd);
     return status;

@@ -107,9 +107,9 @@ int RunPorts(Session& s) {
     return 0;
 }
 
-const CliRegister kRead({QStringLiteral("read"),
-                         QStringLiteral("read ADDR...        print each address' value, one a line"),
-                         RunRead});
+const CliRegister
+    kRead({QStringLiteral("read"),
+           QStringLiteral("read ADDR...        print each address' value, one a line"), RunRead});
 const CliRegister kWrite({QStringLiteral("write"),
                           QStringLiteral("write ADDR VALUE    write a decimal value to an address"),
                           RunWrite});

@@ -28,7 +28,9 @@ std::optional<int> Number(const QString& text, int max) {
     return ok && v >= 0 && v <= max ? std::optional<int>(v) : std::nullopt;
 }
 
-bool ReadOk(Session& s) { return s.Link().LastResult() == LinkResult::Ok && !s.Link().CommError; }
+bool ReadOk(Session& s) {
+    return s.Link().LastResult() == LinkResult::Ok && !s.Link().CommError;
+}
 
 int RunBoard(Session& s) {
     if (!s.Opts().args.isEmpty())
@@ -107,8 +109,8 @@ int RunProgramUpload(Session& s) {
         return Usage(s, "program-upload FILE.kdx");
     // The board type comes from an existing program file of the set.
     if (!QFileInfo(args[0]).isFile())
-        return Fail(s, QStringLiteral("%1: no such program file (it names the board type)")
-                           .arg(args[0]));
+        return Fail(
+            s, QStringLiteral("%1: no such program file (it names the board type)").arg(args[0]));
     RSComm& link = s.Link();
     link.UploadFile(args[0]);
     if (!s.GoOnline())
@@ -187,11 +189,12 @@ int RunPls(Session& s) {
         qsizetype count; // numbers after the subcommand; -1: any
         bool channel;
     };
-    static const Shape kShapes[] = {
-        {"scale", 0, false},  {"offset", 0, false}, {"pos", 0, false},
-        {"rpm", 0, false},    {"single", 3, true},  {"pulse", 4, true},
-        {"clear", 1, true},   {"recall", 1, true},  {"set-offset", 1, false},
-        {"config-download", 25, false},             {"config-upload", 0, false}};
+    static const Shape kShapes[] = {{"scale", 0, false},        {"offset", 0, false},
+                                    {"pos", 0, false},          {"rpm", 0, false},
+                                    {"single", 3, true},        {"pulse", 4, true},
+                                    {"clear", 1, true},         {"recall", 1, true},
+                                    {"set-offset", 1, false},   {"config-download", 25, false},
+                                    {"config-upload", 0, false}};
     const Shape* shape = nullptr;
     for (const Shape& k : kShapes)
         if (sub == QLatin1String(k.name))

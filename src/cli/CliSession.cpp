@@ -128,7 +128,9 @@ private:
 
 } // namespace
 
-void RegisterCommand(Command c) { Registry().append(std::move(c)); }
+void RegisterCommand(Command c) {
+    Registry().append(std::move(c));
+}
 
 const Command* FindCommand(const QString& name) {
     for (const Command& c : Registry())

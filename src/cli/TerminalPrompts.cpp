@@ -77,7 +77,8 @@ PromptAnswer TerminalPrompts::AskTerminal(PromptButtons buttons) {
         }
         line = line.trimmed().toLower();
         for (const Choice& c : choices)
-            if (!line.isEmpty() && (line == QString::fromLatin1(c.word).toLower() || line[0] == c.key))
+            if (!line.isEmpty() &&
+                (line == QString::fromLatin1(c.word).toLower() || line[0] == c.key))
                 return c.answer;
     }
 }

@@ -23,10 +23,9 @@ struct CommandLine {
 };
 
 bool ValueOption(const QString& name) {
-    static const QStringList kNames = {
-        QStringLiteral("--port"),       QStringLiteral("--device"),
-        QStringLiteral("--speed"),      QStringLiteral("--board-type"),
-        QStringLiteral("--program-dir")};
+    static const QStringList kNames = {QStringLiteral("--port"), QStringLiteral("--device"),
+                                       QStringLiteral("--speed"), QStringLiteral("--board-type"),
+                                       QStringLiteral("--program-dir")};
     return kNames.contains(name);
 }
 

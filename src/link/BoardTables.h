@@ -14,10 +14,10 @@ enum class ProgramKind {
 };
 
 struct BoardTypeRow {
-    char code;           // the board type character ('1'..'E')
-    const char* name;    // model name
-    char family;         // first character of a configuration file, or 0 when there is none
-    uint32_t areaStart;  // program area read by the upload (length 0: none)
+    char code;          // the board type character ('1'..'E')
+    const char* name;   // model name
+    char family;        // first character of a configuration file, or 0 when there is none
+    uint32_t areaStart; // program area read by the upload (length 0: none)
     uint32_t areaLength;
     ProgramKind program;
     bool configBoard; // has configuration bytes B8188..B8190 (codes 56 to 65)

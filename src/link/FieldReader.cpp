@@ -6,12 +6,18 @@
 namespace quarvelta {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 } // namespace
 
-bool FieldReader::AtLineEnd() const { return mPos >= mData.size() || IsLineEnd(mData[mPos]); }
+bool FieldReader::AtLineEnd() const {
+    return mPos >= mData.size() || IsLineEnd(mData[mPos]);
+}
 
 void FieldReader::SkipBlanks() {
     while (mPos < mData.size() && IsBlank(mData[mPos]))

@@ -15,7 +15,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString Hex2(int v) {
+    return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 // The bytes of one line after its ":", or the reason it holds none.
 std::optional<QByteArray> DecodeLine(const QByteArray& line, QString& reason) {
@@ -46,7 +48,8 @@ std::optional<QByteArray> DecodeLine(const QByteArray& line, QString& reason) {
     }
     const int count = uint8_t(bytes[0]);
     if (bytes.size() != count + 5) {
-        reason = QStringLiteral("byte count %1 does not match the record's length").arg(Hex2(count));
+        reason =
+            QStringLiteral("byte count %1 does not match the record's length").arg(Hex2(count));
         return std::nullopt;
     }
     uint8_t sum = 0;
@@ -70,8 +73,8 @@ std::vector<QByteArray> Lines(const QByteArray& text) {
         if (end < 0)
             end = text.size();
         qsizetype stop = end;
-        while (stop > start && (text[stop - 1] == '\r' || text[stop - 1] == ' ' ||
-                                text[stop - 1] == '\t'))
+        while (stop > start &&
+               (text[stop - 1] == '\r' || text[stop - 1] == ' ' || text[stop - 1] == '\t'))
             --stop;
         lines.push_back(text.mid(start, stop - start));
         start = end + 1;
@@ -129,8 +132,8 @@ HexImage ParseIntelHex(const QByteArray& text) {
         case 0x02:
         case 0x04:
             if (count != 2)
-                return Invalid(lineNo, QStringLiteral("extended-address record of %1 bytes")
-                                           .arg(count));
+                return Invalid(lineNo,
+                               QStringLiteral("extended-address record of %1 bytes").arg(count));
             if (data != QByteArray(2, '\0'))
                 return Invalid(lineNo, QStringLiteral("extended address %1%2: the program "
                                                       "would lie beyond 64 KiB")
@@ -139,11 +142,12 @@ HexImage ParseIntelHex(const QByteArray& text) {
         case 0x03:
         case 0x05:
             if (count != 4)
-                return Invalid(lineNo, QStringLiteral("start-address record of %1 bytes")
-                                           .arg(count));
+                return Invalid(lineNo,
+                               QStringLiteral("start-address record of %1 bytes").arg(count));
             break; // no program bytes: nothing to load
         default:
-            return Invalid(lineNo, QStringLiteral("record type %1 is not supported").arg(Hex2(type)));
+            return Invalid(lineNo,
+                           QStringLiteral("record type %1 is not supported").arg(Hex2(type)));
         }
     }
     if (!ended)
@@ -174,6 +178,8 @@ QByteArray HexRecordLine(uint16_t address, const QByteArray& data, uint8_t type)
     return line;
 }
 
-QByteArray HexEndRecord() { return QByteArrayLiteral(":00000001FF"); }
+QByteArray HexEndRecord() {
+    return QByteArrayLiteral(":00000001FF");
+}
 
 } // namespace quarvelta

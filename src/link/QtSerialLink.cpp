@@ -85,7 +85,9 @@ int ErrorNumberFor(int systemError) {
     }
 }
 
-QString SystemText(int systemError) { return QString::fromLocal8Bit(std::strerror(systemError)); }
+QString SystemText(int systemError) {
+    return QString::fromLocal8Bit(std::strerror(systemError));
+}
 
 QString UserName() {
     const passwd* pw = getpwuid(getuid());
@@ -100,9 +102,9 @@ QStringList LockFileCandidates(const QString& device) {
         name = name.mid(5);
     name.replace(u'/', u'_');
     QStringList paths;
-    for (const QString& dir : {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
-                               QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
-                               QDir::tempPath()})
+    for (const QString& dir :
+         {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+          QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"), QDir::tempPath()})
         paths << dir + QStringLiteral("/LCK..") + name;
     return paths;
 }
@@ -146,8 +148,8 @@ QString DescribeOpenFailure(const QString& device, int systemError) {
     case EACCES:
     case EPERM: {
         struct stat st {};
-        const group* gr = stat(device.toLocal8Bit().constData(), &st) == 0 ? getgrgid(st.st_gid)
-                                                                            : nullptr;
+        const group* gr =
+            stat(device.toLocal8Bit().constData(), &st) == 0 ? getgrgid(st.st_gid) : nullptr;
         if (gr == nullptr)
             return QStringLiteral("%1: the user %2 may not use the device.").arg(sys, UserName());
         const QString g = QString::fromLocal8Bit(gr->gr_name);
@@ -167,7 +169,9 @@ QString DescribeOpenFailure(const QString& device, int systemError) {
 QtSerialLink::QtSerialLink(Clock& clock, QString fixedDevice)
     : mClock(clock), mFixedDevice(std::move(fixedDevice)) {}
 
-QtSerialLink::~QtSerialLink() { Close(); }
+QtSerialLink::~QtSerialLink() {
+    Close();
+}
 
 QString QtSerialLink::DeviceName() const {
     return mFixedDevice.isEmpty() ? PortDevice(mPortNumber) : mFixedDevice;
@@ -220,7 +224,13 @@ bool QtSerialLink::Open(PortError& error) {
         error = MakeError(ErrorNumberFor(e), DescribeOpenFailure(DeviceName(), e));
         return false;
     }
+    const bool terminal = isatty(fd) != 0;
     ::close(fd);
+    if (!terminal) {
+        error = MakeError(kErrPortUnavailable,
+                          QStringLiteral("%1: it is not a serial port.").arg(qtReason));
+        return false;
+    }
     if (lockRefused) {
         error = MakeError(kErrPortBusy, DescribeLockFailure(DeviceName()));
         return false;

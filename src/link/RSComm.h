@@ -13,7 +13,7 @@
 
 namespace quarvelta {
 
-// How the last RSRead / RSWrite ended; the spec'd flags (CommError, the "0" of a failed read)
+// How the last RSRead / RSWrite ended; the public flags (CommError, the "0" of a failed read)
 // cannot tell a wrong echo or a refused text from a value, so callers that must know look here.
 enum class LinkResult {
     Ok,
@@ -180,7 +180,10 @@ private:
     int mBusy = 0;
 
     // --- Board identity, program files and transfers, PLS channels (private part) ---
-    void PumpEvents() { mPumpEvents(); }
+    void PumpEvents() {
+        if (mPumpEvents)
+            mPumpEvents();
+    }
     QString FaultFilePath() const;
     // RSWrite's body for use inside another operation (RSWrite itself refuses while busy).
     void WriteWithRetry(const QString& Add, const QString& DataValue);

@@ -24,7 +24,9 @@ constexpr int kMaxWireRecord = 254;
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDownload = QStringLiteral("Program Download");
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // The sibling of a file with another extension: an existing one of any letter case, else the
 // extension in the case of the given one.
@@ -42,7 +44,8 @@ QString SiblingPath(const QString& path, const QString& ext) {
             if (e.compare(wanted, Qt::CaseInsensitive) == 0)
                 return dir.filePath(e);
     }
-    const bool upper = !oldExt.isEmpty() && oldExt == oldExt.toUpper() && oldExt != oldExt.toLower();
+    const bool upper =
+        !oldExt.isEmpty() && oldExt == oldExt.toUpper() && oldExt != oldExt.toLower();
     return dir.filePath(stem + u'.' + (upper ? ext.toUpper() : ext));
 }
 
@@ -281,8 +284,13 @@ void RSComm::PrepareBoardForLoad() {
 }
 
 void RSComm::WriteProgramConfig() {
-    const int values[3] = {LcfValue40 == 1 ? 5 : LcfValue40 == 2 ? 10 : 20, LcfValue39,
-                           LcfValue36 == 1 ? 3 : LcfValue36 == 2 ? 5 : 12};
+    const int values[3] = {LcfValue40 == 1   ? 5
+                           : LcfValue40 == 2 ? 10
+                                             : 20,
+                           LcfValue39,
+                           LcfValue36 == 1   ? 3
+                           : LcfValue36 == 2 ? 5
+                                             : 12};
     bool written = true;
     for (int i = 0; i < 3 && written; ++i) {
         WriteWithRetry(QStringLiteral("B%1").arg(board::kConfigAddress + i),
@@ -374,6 +382,7 @@ void RSComm::DumpProgram() {
     Guard busy(*this);
     mTransferComplete = false;
     mRecordsDone = mRecordsTotal = 0;
+    mProgramFileProblem.clear();
     mInProgramMode = true;
     mWritingIdent = false;
     mCurrentProgramAdd = QStringLiteral(" ");

@@ -22,9 +22,13 @@ QString FaultKey(int code) {
 
 } // namespace
 
-QString RSComm::TargetboardName(int BoardType) const { return BoardTypeName(BoardType); }
+QString RSComm::TargetboardName(int BoardType) const {
+    return BoardTypeName(BoardType);
+}
 
-QString RSComm::LCFBoardIndex(int BoardType) const { return BoardFamilyCode(BoardType); }
+QString RSComm::LCFBoardIndex(int BoardType) const {
+    return BoardFamilyCode(BoardType);
+}
 
 int RSComm::FirmwareRev() {
     if (Busy() || !OnlineMode || CommError)

@@ -11,8 +11,12 @@ constexpr int kNoWord = -9999;
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 const QString kNotProgrammed = QStringLiteral("PLS Channel will not be Programmed.");
 
-int Low(int v) { return v & 0xFF; }
-int High(int v) { return (v >> 8) & 0xFF; }
+int Low(int v) {
+    return v & 0xFF;
+}
+int High(int v) {
+    return (v >> 8) & 0xFF;
+}
 
 } // namespace
 
@@ -42,20 +46,28 @@ QString RSComm::PlsWordText(int command) {
     return v >= 0 ? u' ' + QString::number(v) : QString::number(v);
 }
 
-QString RSComm::PLSScaleFactor() { return PlsWordText(pls::kReadScale); }
-QString RSComm::PLSOffset() { return PlsWordText(pls::kReadOffset); }
-QString RSComm::PLSPos() { return PlsWordText(pls::kReadPosition); }
-QString RSComm::PLSRpm() { return PlsWordText(pls::kReadSpeed); }
+QString RSComm::PLSScaleFactor() {
+    return PlsWordText(pls::kReadScale);
+}
+QString RSComm::PLSOffset() {
+    return PlsWordText(pls::kReadOffset);
+}
+QString RSComm::PLSPos() {
+    return PlsWordText(pls::kReadPosition);
+}
+QString RSComm::PLSRpm() {
+    return PlsWordText(pls::kReadSpeed);
+}
 
 // After every programming step the board is polled until it reports ready.
 bool RSComm::PlsReadyPoll() {
     MonoTime deadline = mClock.Now() + Seconds(3.0);
     for (;;) {
         if (mClock.Now() > deadline) {
-            const PromptAnswer a = mPrompts.Ask(
-                QStringLiteral("Cannot Determine PLS READY Mode Within Target Board."),
-                QStringLiteral("WARNING - Communication Error!"), PromptIcon::Error,
-                PromptButtons::RetryCancel);
+            const PromptAnswer a =
+                mPrompts.Ask(QStringLiteral("Cannot Determine PLS READY Mode Within Target Board."),
+                             QStringLiteral("WARNING - Communication Error!"), PromptIcon::Error,
+                             PromptButtons::RetryCancel);
             if (a != PromptAnswer::Retry) {
                 CommError = true;
                 return false;
@@ -100,17 +112,19 @@ bool RSComm::SingleSetpoint(int Chan, int OnSetpoint, int OffSetpoint, bool Clea
         return false;
     if (OnSetpoint > s - 1 || OffSetpoint > s - 1) {
         const int setpoint = OnSetpoint > s - 1 ? OnSetpoint : OffSetpoint;
-        mPrompts.Tell(QStringLiteral("Setpoint setting %1 is greater than scale factor.").arg(setpoint) +
-                          kCrLf2 + QStringLiteral("Channel can not be programmed."),
-                      QStringLiteral("PLS Single Setpoint"), PromptIcon::Warning);
+        mPrompts.Tell(
+            QStringLiteral("Setpoint setting %1 is greater than scale factor.").arg(setpoint) +
+                kCrLf2 + QStringLiteral("Channel can not be programmed."),
+            QStringLiteral("PLS Single Setpoint"), PromptIcon::Warning);
         return false;
     }
-    if (ClearChan && (!PlsSendValues(pls::kModeProgram, pls::kProgramSingle, {Chan, 0, 0, 0, 0, 0}) ||
-                      CommError))
+    if (ClearChan &&
+        (!PlsSendValues(pls::kModeProgram, pls::kProgramSingle, {Chan, 0, 0, 0, 0, 0}) ||
+         CommError))
         return false;
-    return PlsSendValues(pls::kModeProgram, pls::kProgramSingle,
-                         {Chan, Low(OnSetpoint), High(OnSetpoint), Low(OffSetpoint),
-                          High(OffSetpoint), 1});
+    return PlsSendValues(
+        pls::kModeProgram, pls::kProgramSingle,
+        {Chan, Low(OnSetpoint), High(OnSetpoint), Low(OffSetpoint), High(OffSetpoint), 1});
 }
 
 bool RSComm::PulseTrain(int Chan, int ON_Division, int OFF_Division, int START_Division) {
@@ -125,7 +139,8 @@ bool RSComm::PulseTrain(int Chan, int ON_Division, int OFF_Division, int START_D
     if (ON_Division <= 0 || OFF_Division <= 0)
         refusal = QStringLiteral("ON Division and OFF Division Must be Greater Than 0.");
     else if (s % (ON_Division + OFF_Division) != 0)
-        refusal = QStringLiteral("ON Division Plus OFF Division\r\nMust be a Multiple of %1.").arg(s);
+        refusal =
+            QStringLiteral("ON Division Plus OFF Division\r\nMust be a Multiple of %1.").arg(s);
     else if (ON_Division >= 256 || OFF_Division >= 256)
         refusal = QStringLiteral("ON Division or OFF Division Must be Less Than 255.");
     else if (START_Division > s - 1)
@@ -135,9 +150,9 @@ bool RSComm::PulseTrain(int Chan, int ON_Division, int OFF_Division, int START_D
                       PromptIcon::Warning);
         return false;
     }
-    if (!PlsSendValues(pls::kModeProgram, pls::kProgramPulse,
-                       {Chan, Low(START_Division), High(START_Division), ON_Division, OFF_Division,
-                        0})) {
+    if (!PlsSendValues(
+            pls::kModeProgram, pls::kProgramPulse,
+            {Chan, Low(START_Division), High(START_Division), ON_Division, OFF_Division, 0})) {
         mPrompts.Tell(QStringLiteral("Error Encountered while Programming Pulse Train.") + kCrLf2 +
                           kNotProgrammed,
                       QStringLiteral("PLS Pulse Train"), PromptIcon::Information);
@@ -200,10 +215,10 @@ bool RSComm::SetPLSOffset(int Position) {
         return false;
     // A scale factor of 0 leaves no position to set (and nothing to take the remainder by).
     if (Position > s || s == 0) {
-        mPrompts.Tell(QStringLiteral("Desired Position cannot be greater than Scale Factor of %1.")
-                              .arg(s) +
-                          kCrLf2 + QStringLiteral("PLS Offset will not be Programmed."),
-                      QStringLiteral("Set PLS Offset"), PromptIcon::Warning);
+        mPrompts.Tell(
+            QStringLiteral("Desired Position cannot be greater than Scale Factor of %1.").arg(s) +
+                kCrLf2 + QStringLiteral("PLS Offset will not be Programmed."),
+            QStringLiteral("Set PLS Offset"), PromptIcon::Warning);
         return false;
     }
     const int64_t value = ((int64_t(s) + (o + p) % s - Position) % s + s) % s;

@@ -22,8 +22,8 @@ const QString kUpload = QStringLiteral("Program Upload");
 const QString kUploadError = QStringLiteral("RSComm-Upload Program");
 
 QByteArray MarkHexByte(int value) {
-    return quarvelta::HEX2MarkHEX(QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0'))
-                                      .toUpper())
+    return quarvelta::HEX2MarkHEX(
+               QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper())
         .toLatin1();
 }
 
@@ -85,7 +85,8 @@ bool RSComm::ReadProgramArea(QByteArray& hexText) {
         PumpEvents();
         QByteArray data;
         for (uint32_t i = 0; i < kRecordBytes; ++i) {
-            const QString v = CommError ? QString() : ReadAddress(QStringLiteral("B%1").arg(at + i));
+            const QString v =
+                CommError ? QString() : ReadAddress(QStringLiteral("B%1").arg(at + i));
             if (CommError || v.isEmpty())
                 return false;
             data.append(char(LeadingNumber(v)));
@@ -99,7 +100,8 @@ bool RSComm::ReadProgramArea(QByteArray& hexText) {
 
 // Writes the file set only now that all of it has been read, each file replaced atomically,
 // so that a failed upload leaves an existing set as it was.
-bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf, const QByteArray& hex) {
+bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf,
+                               const QByteArray& hex) {
     const QList<QPair<QString, QByteArray>> files = {
         {HexFile, hex}, {LcfFile, lcf}, {RevFile, rev}};
     std::vector<std::unique_ptr<QSaveFile>> open;
@@ -137,12 +139,14 @@ void RSComm::UploadProgram() {
     mTransferComplete = false;
     mRecordsDone = mRecordsTotal = 0;
     mReadingIdent = false;
+    mCurrentProgramAdd = QStringLiteral(" ");
     if (!mInUploadMode)
         return;
     if (!OnlineMode) {
-        mPrompts.Tell(QStringLiteral("Program is Currently OFFLINE.\r\n\r\nSwitch to ONLINE MODE to "
-                                     "Continue."),
-                      kUpload, PromptIcon::Information);
+        mPrompts.Tell(
+            QStringLiteral("Program is Currently OFFLINE.\r\n\r\nSwitch to ONLINE MODE to "
+                           "Continue."),
+            kUpload, PromptIcon::Information);
         mInUploadMode = false;
         return;
     }
@@ -154,8 +158,8 @@ void RSComm::UploadProgram() {
         mInUploadMode = false;
         return;
     }
-    const QByteArray rev = ident.left(8) + MarkHexByte(uint8_t(ident[8])) +
-                           MarkHexByte(uint8_t(ident[9])) + "\r\n";
+    const QByteArray rev =
+        ident.left(8) + MarkHexByte(uint8_t(ident[8])) + MarkHexByte(uint8_t(ident[9])) + "\r\n";
     if (!QFileInfo::exists(ProgramFile)) {
         mInUploadMode = false;
         mPrompts.Tell(ErrorMessageText(kErrFileNotFound,

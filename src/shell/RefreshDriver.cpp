@@ -6,8 +6,8 @@
 
 namespace quarvelta {
 
-RefreshDriver::RefreshDriver(RefreshClient& client, RSComm& link,
-                             std::function<void()> setCommMode, QObject* parent)
+RefreshDriver::RefreshDriver(RefreshClient& client, RSComm& link, std::function<void()> setCommMode,
+                             QObject* parent)
     : QObject(parent), mClient(client), mLink(link), mSetCommMode(std::move(setCommMode)) {
     mTimer.setSingleShot(false);
     connect(&mTimer, &QTimer::timeout, this, &RefreshDriver::Turn);

@@ -33,18 +33,29 @@ public:
 
 // The refresh cycle of a self-refreshing window, as a step machine on the event loop.
 //
-// Every window that refreshes itself from the board follows this pattern:
+// Every window that refreshes itself from the board follows this pattern (frmMain is the
+// first one):
 //
-//   class frmSomething : public QWidget, private RefreshClient {
-//       ...
-//       RefreshDriver* mRefresh; // created in the constructor with `this` as QObject parent
+//   class frmSomething final : public QWidget, private RefreshClient {
+//       ...                      // PrepareOnline, PrepareOffline, the steps: one request each
+//       RefreshDriver* mRefresh; // a child QObject of the window
 //   };
-//   frmSomething::frmSomething(Shell& shell, QWidget* parent)
+//   frmSomething::frmSomething(frmMDIMain& main, QWidget* parent)
 //       : QWidget(parent),
-//         mRefresh(new RefreshDriver(*this, shell.Link(), [&shell] { shell.SetCommMode(); },
+//         mRefresh(new RefreshDriver(*this, main.Link(), [&main] { main.SetCommMode(); },
 //                                    this)) {}
-//   // On activation (first show inside the main window):
-//   mRefresh->Start();
+//   void frmSomething::showEvent(QShowEvent* e) { // activation
+//       QWidget::showEvent(e);
+//       if (!mRefresh->Active()) {
+//           MaximizeInMainWindow(*this);
+//           mRefresh->Start(); // prepares the window for the mode at once
+//       }
+//   }
+//   // and in frmMDIMain's constructor: SetChildWindow(i, [](frmMDIMain& m) {
+//   //     return new frmSomething(m); });
+//
+// A step never waits and never processes events itself; a value being edited is skipped by
+// the step (the window's own editing flags). Tests drive the cycle with Turn().
 //
 // One pass is: (turn) communication-error check -> BeginPass -> prepare for the mode once per
 // change -> offline: RefreshOffline; online: (turn) step 0, (turn) step 1, ... Between two

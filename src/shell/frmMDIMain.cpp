@@ -2,6 +2,7 @@
 
 #include "link/ProgramPaths.h"
 #include "link/Prompts.h"
+#include "report/modReport.h"
 #include "shell/BackgroundUpdate.h"
 #include "shell/DataTransfer.h"
 #include "shell/RefreshDriver.h"
@@ -32,8 +33,7 @@ namespace {
 // A status-bar panel that reports clicks.
 class PanelLabel final : public QLabel {
 public:
-    PanelLabel(const QString& key, const QString& text, QWidget* parent)
-        : QLabel(text, parent) {
+    PanelLabel(const QString& key, const QString& text, QWidget* parent) : QLabel(text, parent) {
         setObjectName(key);
         setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         setContentsMargins(4, 0, 4, 0);
@@ -49,7 +49,9 @@ protected:
     }
 };
 
-QString Indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(name).arg(i); }
+QString Indexed(const char* name, int i) {
+    return QStringLiteral("%1(%2)").arg(name).arg(i);
+}
 
 const char* const kTransferItems[] = {"Set-up Data", "Shift Data", "Label Data", nullptr, "All"};
 const char* const kWindowItems[] = {"&1 Main Display", "&2 Set-up Parameters", "&3 Shift Data",
@@ -59,7 +61,7 @@ const char* const kWindowItems[] = {"&1 Main Display", "&2 Set-up Parameters", "
 
 frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     : QMainWindow(parent), mPrompts(s.prompts), mDialogs(s.dialogs), gCommPort(&s.port),
-      mU(s.utility) {
+      mU(s.utility), mReport(s.report) {
     setObjectName(QStringLiteral("frmMDIMain"));
     setWindowTitle(QString::fromLatin1(modUtility::kBaseCaption));
     resize(1024, 720);
@@ -73,11 +75,9 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
     SetChildWindow(0, [](frmMDIMain& m) -> QWidget* { return new frmMain(m); });
-    mUnnamedCaption = QString::fromLatin1(modUtility::kUnnamedCaption);
-    mBaseCaption = windowTitle();
     WindowSwitch(0);
     mU.InitDataSets();
-    // The report options get their defaults with the report module.
+    mReport.SetReportDefaults();
     mU.gFileNamePath = QDir(mU.ProgramDir().isEmpty() ? QStringLiteral(".") : mU.ProgramDir())
                            .absoluteFilePath(QStringLiteral("*.sdt"));
     mFiles = std::make_unique<SetupFileCommands>(mU, mPrompts, mDialogs);
@@ -142,8 +142,8 @@ void frmMDIMain::BuildFileMenu() {
     QMenu* file = AddMenu(nullptr, QStringLiteral("mnuFile"), QStringLiteral("&File"));
     AddItem(file, QStringLiteral("mnuFileNew"), QStringLiteral("&New..."), QKeySequence("Ctrl+N"),
             [this] { mFiles->FileNew(); });
-    AddItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open..."),
-            QKeySequence("Ctrl+O"), [this] { mFiles->FileOpen(); });
+    AddItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open..."), QKeySequence("Ctrl+O"),
+            [this] { mFiles->FileOpen(); });
     AddItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("&Save"), QKeySequence("Ctrl+S"),
             [this] { mFiles->FileSave(); });
     AddItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("Save &As..."), {},
@@ -152,23 +152,24 @@ void frmMDIMain::BuildFileMenu() {
     AddItem(file, QStringLiteral("mnuFileExport"), QStringLiteral("Export Shift Data..."),
             QKeySequence("Ctrl+X"));
     AddSeparator(file, QStringLiteral("mnuFileSeparator2"));
-    QMenu* up = AddMenu(file, QStringLiteral("mnuFileUpload"), QStringLiteral("&Upload (save) Data"));
+    QMenu* up =
+        AddMenu(file, QStringLiteral("mnuFileUpload"), QStringLiteral("&Upload (save) Data"));
     for (int i = 0; i < 5; ++i) {
         if (kTransferItems[i] == nullptr)
             AddSeparator(up, Indexed("mnuFileUploadData", i));
         else
-            AddItem(up, Indexed("mnuFileUploadData", i), QString::fromLatin1(kTransferItems[i]),
-                    {}, [this, i] { UploadData(i); });
+            AddItem(up, Indexed("mnuFileUploadData", i), QString::fromLatin1(kTransferItems[i]), {},
+                    [this, i] { UploadData(i); });
     }
     AddItem(file, QStringLiteral("mnuFileDownloadProgram"), QStringLiteral("&Download Program"));
-    QMenu* down =
-        AddMenu(file, QStringLiteral("mnuFileDownload"), QStringLiteral("Dow&nload (restore) Data"));
+    QMenu* down = AddMenu(file, QStringLiteral("mnuFileDownload"),
+                          QStringLiteral("Dow&nload (restore) Data"));
     for (int i = 0; i < 5; ++i) {
         if (kTransferItems[i] == nullptr)
             AddSeparator(down, Indexed("mnuFileDownloadData", i));
         else
-            AddItem(down, Indexed("mnuFileDownloadData", i),
-                    QString::fromLatin1(kTransferItems[i]), {}, [this, i] { DownloadData(i); });
+            AddItem(down, Indexed("mnuFileDownloadData", i), QString::fromLatin1(kTransferItems[i]),
+                    {}, [this, i] { DownloadData(i); });
     }
     AddSeparator(file, QStringLiteral("mnuFileSeparator3"));
     AddItem(file, QStringLiteral("mnuFilePrintSetup"), QStringLiteral("&Report Setup"));
@@ -180,13 +181,12 @@ void frmMDIMain::BuildFileMenu() {
 
 void frmMDIMain::BuildEditMenu() {
     QMenu* edit = AddMenu(nullptr, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
-    QAction* offline = AddItem(edit, QStringLiteral("mnuEditOfflineEditing"),
-                               QStringLiteral("Enable &Offline Editing"), QKeySequence("F2"),
-                               [this] {
-                                   mU.gOfflineEditing =
-                                       MenuItem(QStringLiteral("mnuEditOfflineEditing"))
-                                           ->isChecked();
-                               });
+    QAction* offline =
+        AddItem(edit, QStringLiteral("mnuEditOfflineEditing"),
+                QStringLiteral("Enable &Offline Editing"), QKeySequence("F2"), [this] {
+                    mU.gOfflineEditing =
+                        MenuItem(QStringLiteral("mnuEditOfflineEditing"))->isChecked();
+                });
     offline->setCheckable(true);
     AddSeparator(edit, QStringLiteral("mnuEditSeparator1"));
     AddItem(edit, QStringLiteral("mnuEditCommPort"), QStringLiteral("Co&mm Port"),
@@ -212,14 +212,14 @@ void frmMDIMain::BuildViewMenu() {
 void frmMDIMain::BuildWindowMenu() {
     QMenu* window = AddMenu(nullptr, QStringLiteral("mnuWindow"), QStringLiteral("&Window"));
     for (int i = 0; i < kChildCount; ++i) {
-        QAction* a = AddItem(window, Indexed("mnuWindowForm", i),
-                             QString::fromLatin1(kWindowItems[i]), {}, [this, i] {
-                                 // The check marks are the window switching's to set.
-                                 for (int k = 0; k < kChildCount; ++k)
-                                     MenuItem(Indexed("mnuWindowForm", k))
-                                         ->setChecked(k == mCurrentChild);
-                                 WindowSwitch(i);
-                             });
+        QAction* a =
+            AddItem(window, Indexed("mnuWindowForm", i), QString::fromLatin1(kWindowItems[i]), {},
+                    [this, i] {
+                        // The check marks are the window switching's to set.
+                        for (int k = 0; k < kChildCount; ++k)
+                            MenuItem(Indexed("mnuWindowForm", k))->setChecked(k == mCurrentChild);
+                        WindowSwitch(i);
+                    });
         a->setCheckable(true);
         a->setChecked(i == 0);
         a->setEnabled(false); // until its window is registered (SetChildWindow)
@@ -368,8 +368,11 @@ void frmMDIMain::WindowSwitch(int i) {
     MenuItem(Indexed("mnuWindowForm", i))->setChecked(true);
     CloseChild(mCurrentChild);
     QWidget* child = mChildFactories[size_t(i)](*this);
-    QMdiSubWindow* sub = mArea->addSubWindow(child);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // No close box and no system menu: exactly one child window stays open.
+    QMdiSubWindow* sub =
+        mArea->addSubWindow(child, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sub->setSystemMenu(nullptr);
+    sub->installEventFilter(this);
     mChildForms[size_t(i)] = sub;
     mCurrentChild = i;
     sub->show();
@@ -435,7 +438,9 @@ void frmMDIMain::HelpTopics() {
     mHelpViewer->activateWindow();
 }
 
-HelpViewer* frmMDIMain::Help() const { return mHelpViewer.data(); }
+HelpViewer* frmMDIMain::Help() const {
+    return mHelpViewer.data();
+}
 
 // --- Shutdown ---
 
@@ -455,6 +460,14 @@ bool frmMDIMain::ShutDown() {
     // The closed child windows go now; the link itself goes with this window.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
+}
+
+bool frmMDIMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow*>(watched) != nullptr) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMDIMain::closeEvent(QCloseEvent* event) {

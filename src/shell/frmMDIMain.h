@@ -24,6 +24,7 @@ class HelpViewer;
 class Prompts;
 class SerialPort;
 class SetupFileCommands;
+class modReport;
 class modUtility;
 
 // What the main window is given by main (or by a test): the platform behind the tool.
@@ -33,6 +34,7 @@ struct ShellServices {
     SerialPort& port; // the serial port control handed to the link (gCommPort)
     Clock& clock;     // the link's monotonic clock
     modUtility& utility;
+    modReport& report;
 };
 
 // The multiple-document main window: menus, status bar, modes, the one child window, start-up
@@ -50,6 +52,7 @@ public:
     // --- For the child windows and dialogs ---
     RSComm& Link() { return *gRSComm; }
     modUtility& Utility() { return mU; }
+    modReport& Report() { return mReport; }
     Prompts& UserPrompts() { return mPrompts; }
     FileDialogs& Dialogs() { return mDialogs; }
     SetupFileCommands& Files() { return *mFiles; }
@@ -97,9 +100,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Child windows are closed by window switching and shutdown only.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-
     void BuildMenus();
     void BuildFileMenu();
     void BuildEditMenu();
@@ -120,13 +124,12 @@ private:
     FileDialogs& mDialogs;
     SerialPort* gCommPort;
     modUtility& mU;
+    modReport& mReport;
     std::unique_ptr<RSComm> gRSComm;
     std::unique_ptr<SetupFileCommands> mFiles;
 
     QString mHelpFile;
     QString mCaption;
-    QString mBaseCaption;
-    QString mUnnamedCaption;
     std::array<ChildFactory, kChildCount> mChildFactories;
     std::array<QPointer<QMdiSubWindow>, kChildCount> mChildForms;
     int mCurrentChild = 0;

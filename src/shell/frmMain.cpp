@@ -19,7 +19,8 @@ namespace quarvelta {
 
 frmMain::frmMain(frmMDIMain& main, QWidget* parent)
     : QWidget(parent), mMain(main), mAddress(QString::fromLatin1(kSpeedAddress)),
-      mRefresh(new RefreshDriver(*this, main.Link(), [&main] { main.SetCommMode(); }, this)) {
+      mRefresh(new RefreshDriver(
+          *this, main.Link(), [&main] { main.SetCommMode(); }, this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Main Display"));
     setAttribute(Qt::WA_DeleteOnClose);

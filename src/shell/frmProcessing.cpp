@@ -67,7 +67,9 @@ void frmProcessing::showEvent(QShowEvent* event) {
     mTimer.start(0);
 }
 
-void frmProcessing::reject() { mTransfer.Cancel(); }
+void frmProcessing::reject() {
+    mTransfer.Cancel();
+}
 
 void frmProcessing::Turn() {
     if (mLink.Busy()) {

@@ -40,8 +40,7 @@ ButtonSet BoxButtons(PromptButtons b) {
         return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
                 QMessageBox::Cancel};
     case PromptButtons::RetryCancel:
-        return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry,
-                QMessageBox::Cancel};
+        return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel};
     case PromptButtons::Ok:
         break;
     }
@@ -106,8 +105,8 @@ PromptAnswer QtPrompts::Ask(const QString& text, const QString& title, PromptIco
 std::optional<QString> QtPrompts::Input(const QString& prompt, const QString& title,
                                         const QString& defaultText) {
     bool ok = false;
-    const QString v = QInputDialog::getText(Parent(), title, DisplayText(prompt),
-                                            QLineEdit::Normal, defaultText, &ok);
+    const QString v = QInputDialog::getText(Parent(), title, DisplayText(prompt), QLineEdit::Normal,
+                                            defaultText, &ok);
     if (!ok)
         return std::nullopt;
     return v;

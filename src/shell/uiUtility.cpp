@@ -18,7 +18,9 @@ void CenterForm(QWidget& form) {
               area.top() + (area.height() - size.height()) / 2);
 }
 
-void SelectText(QLineEdit& textBox) { textBox.setSelection(0, int(textBox.text().size())); }
+void SelectText(QLineEdit& textBox) {
+    textBox.setSelection(0, int(textBox.text().size()));
+}
 
 void MaximizeInMainWindow(QWidget& child) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(child.parentWidget()))

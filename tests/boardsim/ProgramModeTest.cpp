@@ -25,10 +25,11 @@ TEST(ProgramMode, RecordsAreAnsweredOnlyWithTheirSum) {
     b.Poke(board::kLoadEnableAddress, board::kLoadEnableValue);
     EXPECT_EQ(Feed(b, {0xFF, 3}), Bytes({0x55, 0x55}));
     // 0xFF inside a record is data: the board counts the record's bytes.
-    EXPECT_EQ(Feed(b, {3, 0xFF, 0xFE, 0xFF, 0x01, 0x02}), Bytes({(3 + 0xFF + 0xFE + 0xFF + 1 + 2) & 0xFF}));
+    EXPECT_EQ(Feed(b, {3, 0xFF, 0xFE, 0xFF, 0x01, 0x02}),
+              Bytes({(3 + 0xFF + 0xFE + 0xFF + 1 + 2) & 0xFF}));
     EXPECT_EQ(b.Peek(0xFFFE), 0xFF);
     EXPECT_EQ(b.Peek(0xFFFF), 0x01);
-    EXPECT_EQ(b.Peek(0x0000), 0x02); // the address wraps inside the 64 KiB
+    EXPECT_EQ(b.Peek(0x0000), 0x02);                    // the address wraps inside the 64 KiB
     EXPECT_EQ(Feed(b, {0, 0x12, 0x34}), Bytes({0x46})); // an empty record: the sum at once
     // 0xFF where a count belongs leaves the mode and disarms the key.
     EXPECT_EQ(Feed(b, {0xFF}), Bytes({0x55}));

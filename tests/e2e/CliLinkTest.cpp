@@ -7,7 +7,7 @@
 namespace quarvelta::test {
 namespace {
 
-class e2eCli : public ::testing::Test {
+class CliLinkTest : public ::testing::Test {
 protected:
     QString Settings() const {
         QFile f(dir.path() + QStringLiteral("/Support/RSPort.cfg"));
@@ -23,9 +23,10 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(e2eCli, ReadPrintsTheBoardsValuesInOrder) {
-    BoardSim sim({QStringLiteral("--poke-word"), QStringLiteral("690=1234"), QStringLiteral("--poke"),
-                  QStringLiteral("100=5"), QStringLiteral("--wire-speed"), QStringLiteral("19200")});
+TEST_F(CliLinkTest, ReadPrintsTheBoardsValuesInOrder) {
+    BoardSim sim({QStringLiteral("--poke-word"), QStringLiteral("690=1234"),
+                  QStringLiteral("--poke"), QStringLiteral("100=5"), QStringLiteral("--wire-speed"),
+                  QStringLiteral("19200")});
     ASSERT_FALSE(sim.Device().isEmpty());
     const QStringList reads = {QStringLiteral("read"), QStringLiteral("W690"),
                                QStringLiteral("B100.2"), QStringLiteral("B100")};
@@ -34,10 +35,14 @@ TEST_F(e2eCli, ReadPrintsTheBoardsValuesInOrder) {
     WriteSettings("3,9600\r\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUARVELTA_COM57"), sim.Device());
-    const CliResult byDevice = RunCli(dir.path(), QStringList{QStringLiteral("--device"), sim.Device()} + reads);
-    const CliResult byPort = RunCli(
-        dir.path(), QStringList{QStringLiteral("--port"), QStringLiteral("57"), QStringLiteral("--speed"),
-                           QStringLiteral("19200")} + reads, env);
+    const CliResult byDevice =
+        RunCli(dir.path(), QStringList{QStringLiteral("--device"), sim.Device()} + reads);
+    const CliResult byPort =
+        RunCli(dir.path(),
+               QStringList{QStringLiteral("--port"), QStringLiteral("57"),
+                           QStringLiteral("--speed"), QStringLiteral("19200")} +
+                   reads,
+               env);
     for (const CliResult& r : {byDevice, byPort}) {
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QStringLiteral("1234\n1\n5\n"));
@@ -45,21 +50,23 @@ TEST_F(e2eCli, ReadPrintsTheBoardsValuesInOrder) {
     EXPECT_EQ(Settings(), QStringLiteral("3,9600\r\n"));
 }
 
-TEST_F(e2eCli, SimulatedBoardHasSetupValues) {
+TEST_F(CliLinkTest, SimulatedBoardHasSetupValues) {
     const CliResult r = RunCli(dir.path(), {QStringLiteral("--simulate"), QStringLiteral("read"),
                                             QStringLiteral("W690"), QStringLiteral("B692")});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("480\n180\n"));
 }
 
-TEST_F(e2eCli, WrittenValueIsReadBackAndInTheDumpAtExit) {
+TEST_F(CliLinkTest, WrittenValueIsReadBackAndInTheDumpAtExit) {
     const QString dump = dir.path() + QStringLiteral("/memory.bin");
     BoardSim sim({QStringLiteral("--log"), QStringLiteral("--dump"), dump});
     const QStringList dev = {QStringLiteral("--device"), sim.Device()};
     const CliResult w =
-        RunCli(dir.path(), dev + QStringList{QStringLiteral("write"), QStringLiteral("W700"), QStringLiteral("4321")});
+        RunCli(dir.path(), dev + QStringList{QStringLiteral("write"), QStringLiteral("W700"),
+                                             QStringLiteral("4321")});
     EXPECT_EQ(w.status, 0) << w.err.toStdString();
-    const CliResult r = RunCli(dir.path(), dev + QStringList{QStringLiteral("read"), QStringLiteral("W700")});
+    const CliResult r =
+        RunCli(dir.path(), dev + QStringList{QStringLiteral("read"), QStringLiteral("W700")});
     EXPECT_EQ(r.out, QStringLiteral("4321\n"));
     EXPECT_EQ(sim.Stop(), 0);
     QFile f(dump);
@@ -72,7 +79,7 @@ TEST_F(e2eCli, WrittenValueIsReadBackAndInTheDumpAtExit) {
     EXPECT_TRUE(log.startsWith(QStringLiteral("> FF\n< 55\n"))) << log.left(60).toStdString();
 }
 
-TEST_F(e2eCli, SilentBoardGivesUpWithTheCommunicationMessage) {
+TEST_F(CliLinkTest, SilentBoardGivesUpWithTheCommunicationMessage) {
     BoardSim sim({QStringLiteral("--silent")});
     const CliResult r = RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(),
                                             QStringLiteral("read"), QStringLiteral("W690")});
@@ -83,7 +90,7 @@ TEST_F(e2eCli, SilentBoardGivesUpWithTheCommunicationMessage) {
         << r.err.toStdString();
 }
 
-TEST_F(e2eCli, WrongEchoIsAFailureNotAZero) {
+TEST_F(CliLinkTest, WrongEchoIsAFailureNotAZero) {
     // Byte 1 is the greeting, 2 and 3 the switch to read mode, 4 the address' high byte.
     BoardSim sim({QStringLiteral("--wrong-echo-at"), QStringLiteral("4")});
     const CliResult r = RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(),
@@ -93,7 +100,7 @@ TEST_F(e2eCli, WrongEchoIsAFailureNotAZero) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("echo"))) << r.err.toStdString();
 }
 
-TEST_F(e2eCli, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
+TEST_F(CliLinkTest, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
     const struct {
         QStringList args;
         QString message;
@@ -108,9 +115,9 @@ TEST_F(e2eCli, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
          QStringLiteral("Address Out of Range")},
     };
     for (const auto& c : cases) {
-        const CliResult r = RunCli(
-            dir.path(), QStringList{QStringLiteral("--device"), QStringLiteral("/dev/quarvelta-none")} +
-                            c.args);
+        const CliResult r = RunCli(dir.path(), QStringList{QStringLiteral("--device"),
+                                                           QStringLiteral("/dev/quarvelta-none")} +
+                                                   c.args);
         EXPECT_EQ(r.status, 1) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("Comm Port Error"))) << r.err.toStdString();

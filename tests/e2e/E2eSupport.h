@@ -60,7 +60,8 @@ inline CliResult RunCli(const QString& programDir, const QStringList& args,
                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(BinPath("quarvelta-cli"), QStringList{QStringLiteral("--program-dir"), programDir} + args);
+    p.start(BinPath("quarvelta-cli"),
+            QStringList{QStringLiteral("--program-dir"), programDir} + args);
     p.closeWriteChannel();
     CliResult r;
     if (!p.waitForFinished(60000)) {

@@ -47,12 +47,12 @@ struct Pty {
     QString device;
 };
 
-class e2eSerialLink : public ::testing::Test {
+class SerialLinkTest : public ::testing::Test {
 protected:
     SteadyClock clock;
 };
 
-TEST_F(e2eSerialLink, PassesEveryByteValueUnchangedBothWays) {
+TEST_F(SerialLinkTest, PassesEveryByteValueUnchangedBothWays) {
     Pty pty;
     QtSerialLink port(clock, pty.device);
     PortError error;
@@ -70,7 +70,7 @@ TEST_F(e2eSerialLink, PassesEveryByteValueUnchangedBothWays) {
     EXPECT_FALSE(pty.MasterHasInput()); // nothing echoed by the line discipline
 }
 
-TEST_F(e2eSerialLink, MissingDeviceIsACommPortErrorNamingDeviceAndReason) {
+TEST_F(SerialLinkTest, MissingDeviceIsACommPortErrorNamingDeviceAndReason) {
     // By fixed device (--device) and by port number through QUARVELTA_COM<n>.
     const QString missing = QStringLiteral("/dev/quarvelta-missing-tty");
     qputenv("QUARVELTA_COM77", missing.toLocal8Bit());
@@ -92,7 +92,7 @@ TEST_F(e2eSerialLink, MissingDeviceIsACommPortErrorNamingDeviceAndReason) {
     qunsetenv("QUARVELTA_COM77");
 }
 
-TEST_F(e2eSerialLink, PortInUseIsReportedAsBusyNotAsAPermissionProblem) {
+TEST_F(SerialLinkTest, PortInUseIsReportedAsBusyNotAsAPermissionProblem) {
     Pty pty;
     QtSerialLink first(clock, pty.device), second(clock, pty.device);
     PortError error;
@@ -104,7 +104,7 @@ TEST_F(e2eSerialLink, PortInUseIsReportedAsBusyNotAsAPermissionProblem) {
     EXPECT_TRUE(error.description.contains(QString::number(getpid())));
 }
 
-TEST_F(e2eSerialLink, HungUpPeerClosesThePort) {
+TEST_F(SerialLinkTest, HungUpPeerClosesThePort) {
     Pty pty;
     QtSerialLink port(clock, pty.device);
     PortError error;

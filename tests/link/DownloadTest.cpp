@@ -1,4 +1,5 @@
 #include "link/BoardConstants.h"
+#include "link/IntelHex.h"
 #include "link/ProgramFileHelpers.h"
 #include "support/LinkFixture.h"
 
@@ -90,7 +91,7 @@ TEST_F(DownloadTest, ObjcopyImageLoadsByteExactWithTheRecordWire) {
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&board.Memory()[0x4000]), 0x8000), image);
     EXPECT_EQ(board.Peek(0), 0xEE); // the start-address record was not sent as data
     EXPECT_EQ(board.Peek(board::kFaultCodeAddress), 0);
-    EXPECT_EQ(board.Peek(board::kConfigAddress), 99); // no configuration bytes for type D
+    EXPECT_EQ(board.Peek(board::kConfigAddress), 99);    // no configuration bytes for type D
     EXPECT_EQ(board.Peek(board::kLoadEnableAddress), 0); // disarmed when the load ended
     const uint8_t ident[10] = {'A', 'B', 'C', 0, 0, 0, 0, 0, 28, 10};
     for (int i = 0; i < 10; ++i)
@@ -98,7 +99,8 @@ TEST_F(DownloadTest, ObjcopyImageLoadsByteExactWithTheRecordWire) {
     ASSERT_EQ(addresses.size(), 2048);
     EXPECT_EQ(addresses.front(), QStringLiteral("4000H"));
     EXPECT_EQ(addresses.back(), QStringLiteral("BFF0H"));
-    EXPECT_EQ(MessagesAfterQuestion(), QStringList{QStringLiteral("Program Download|Program Download Complete!")});
+    EXPECT_EQ(MessagesAfterQuestion(),
+              QStringList{QStringLiteral("Program Download|Program Download Complete!")});
     EXPECT_TRUE(link.OnlineMode);
     EXPECT_FALSE(link.InProgramMode());
     EXPECT_FALSE(link.ValidProgram());
@@ -125,7 +127,8 @@ TEST_F(DownloadTest, ObjcopyImageLoadsByteExactWithTheRecordWire) {
             EXPECT_EQ(t[at - 20].byte, 0x10);
         }
     }
-    EXPECT_TRUE(t[at].toBoard && t[at].byte == 0xFF && !t[at + 1].toBoard && t[at + 1].byte == 0x55);
+    EXPECT_TRUE(t[at].toBoard && t[at].byte == 0xFF && !t[at + 1].toBoard &&
+                t[at + 1].byte == 0x55);
 }
 
 class ConfigDownloadTest : public DownloadBase {
@@ -148,21 +151,24 @@ TEST_F(ConfigDownloadTest, ConfigurationBytesGoInBeforeTheLoad) {
     const qsizetype c2 = sent.indexOf(Bytes({0x1F, 0xFE, 5}));
     const qsizetype load = sent.indexOf(Bytes({0xFF, 3, 0x10, 0x20, 0x00}));
     EXPECT_TRUE(c0 >= 0 && c0 < sent.indexOf(Bytes({0x1F, 0xFD, 1})) && c2 > c0 && load > c2);
-    EXPECT_EQ(MessagesAfterQuestion(), QStringList{QStringLiteral("Program Download|Program Download Complete!")});
+    EXPECT_EQ(MessagesAfterQuestion(),
+              QStringList{QStringLiteral("Program Download|Program Download Complete!")});
 }
 
 // DownloadFile's checks, one row per kind of set.
 struct SetCase {
     const char* name;
-    char board;          // 0: no program file at all; ' ': an empty one
-    const char* rev;     // nullptr: no revision file
-    const char* lcf;     // nullptr: no configuration file
+    char board;      // 0: no program file at all; ' ': an empty one
+    const char* rev; // nullptr: no revision file
+    const char* lcf; // nullptr: no configuration file
     bool valid;
-    const char* title;   // of the one message, or nullptr for none
-    const char* text;    // part of it
+    const char* title; // of the one message, or nullptr for none
+    const char* text;  // part of it
 };
 
-void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DownloadFileChecks : public LinkFixture, public ::testing::WithParamInterface<SetCase> {};
 
@@ -182,7 +188,8 @@ TEST_P(DownloadFileChecks, ValidityAndMessage) {
     }
     ASSERT_FALSE(prompts.Messages().empty());
     EXPECT_EQ(prompts.Last().title, QLatin1String(c.title));
-    EXPECT_TRUE(prompts.Last().text.contains(QLatin1String(c.text))) << prompts.Last().text.toStdString();
+    EXPECT_TRUE(prompts.Last().text.contains(QLatin1String(c.text)))
+        << prompts.Last().text.toStdString();
 }
 
 const char* kLcf = "@0000000000000000000000000000000000300033000%";
@@ -235,7 +242,9 @@ struct DumpCase {
     bool boardUntouched;
 };
 
-void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DumpFailures : public DownloadTest, public ::testing::WithParamInterface<DumpCase> {
 public:
@@ -289,14 +298,18 @@ const QString kComm = QStringLiteral("WARNING - Communication Error!|Cannot Comm
 INSTANTIATE_TEST_SUITE_P(
     Rows, DumpFailures,
     ::testing::Values(
-        DumpCase{"HexMissing", [](DumpFailures& t) { QFile::remove(t.Files().Path("hex")); },
+        DumpCase{"HexMissing",
+                 [](DumpFailures& t) { QFile::remove(t.Files().Path("hex")); },
                  {QStringLiteral("Program Download|.hex File Does Not Exist.\r\n\r\n"
                                  "Program Downloaded Halted")},
-                 true, true},
-        DumpCase{"HexEmpty", [](DumpFailures& t) { WriteFile(t.Files().Path("hex"), ""); },
+                 true,
+                 true},
+        DumpCase{"HexEmpty",
+                 [](DumpFailures& t) { WriteFile(t.Files().Path("hex"), ""); },
                  {QStringLiteral("Program Download|.hex File is Not Valid\r\n\r\n"
                                  "Program Downloaded Halted")},
-                 true, true},
+                 true,
+                 true},
         DumpCase{"DamagedLineInTheMiddle",
                  [](DumpFailures& t) {
                      QByteArray hex = ReadFile(t.Files().Path("hex"));
@@ -305,46 +318,73 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {QStringLiteral("Program Dump|Currently Selected Program is Invalid.\r\n\r\n"
                                  "Program Download Halted!")},
-                 true, true},
+                 true,
+                 true},
         DumpCase{"BaseBeyond64K",
                  [](DumpFailures& t) {
                      WriteFile(t.Files().Path("hex"),
                                ":020000040001F9\r\n" + ReadFile(t.Files().Path("hex")));
                  },
-                 {QStringLiteral("Program Dump|Currently Selected Program is Invalid.")}, true,
+                 {QStringLiteral("Program Dump|Currently Selected Program is Invalid.")},
+                 true,
                  true},
         DumpCase{"RecordSumWrong",
                  [](DumpFailures& t) {
                      t.AtRecord(2, [&t](int64_t n) { t.Board().Faults().wrongEchoAt = n + 19; });
                  },
                  {QStringLiteral("Program Download|Checksum Error, Program Download Halted!")},
-                 false, false},
+                 false,
+                 false},
         DumpCase{"RecordSumMissing",
                  [](DumpFailures& t) {
                      t.AtRecord(3, [&t](int64_t n) { t.Board().Faults().silentFromByte = n + 1; });
                  },
                  {QStringLiteral("Program Download|Checksum Error, Program Download Halted!")},
-                 false, false},
+                 false,
+                 false},
         DumpCase{"BoardStaysInProgramMode",
                  [](DumpFailures& t) {
                      // the answer to the attention after the last record
                      t.AtRecord(4, [&t](int64_t n) { t.Board().Faults().wrongEchoAt = n + 20; });
                  },
-                 {QStringLiteral("Program Download|PLC did not Exit Program Mode!")}, false, false},
-        DumpCase{"IdentityNotWritten",
-                 [](DumpFailures& t) {
-                     t.AtRecord(4,
-                                [&t](int64_t n) { t.Board().Faults().silentFromByte = n + 21; });
-                 },
-                 {kComm,
-                  QStringLiteral(
-                      "Program Download|Could Not Send Program Ident and Revision to PLC!"),
-                  QStringLiteral("Program Download|Program Download Not Complete!")},
-                 false, false},
-        DumpCase{"CommErrorBeforeLoading", [](DumpFailures& t) { t.SilenceAfterQuestion(); },
-                 {kComm, QStringLiteral("Program Download|Program Download Not Complete!")}, false,
+                 {QStringLiteral("Program Download|PLC did not Exit Program Mode!")},
+                 false,
+                 false},
+        DumpCase{
+            "IdentityNotWritten",
+            [](DumpFailures& t) {
+                t.AtRecord(4, [&t](int64_t n) { t.Board().Faults().silentFromByte = n + 21; });
+            },
+            {kComm,
+             QStringLiteral("Program Download|Could Not Send Program Ident and Revision to PLC!"),
+             QStringLiteral("Program Download|Program Download Not Complete!")},
+            false,
+            false},
+        DumpCase{"CommErrorBeforeLoading",
+                 [](DumpFailures& t) { t.SilenceAfterQuestion(); },
+                 {kComm, QStringLiteral("Program Download|Program Download Not Complete!")},
+                 false,
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// 0xFF in the count position would end the board's program-load mode: a 255-byte record goes
+// out as two.
+TEST_F(DownloadTest, LongestRecordIsSentInTwoParts) {
+    files.Write('D', QByteArray("ABC1<0:"), std::nullopt);
+    image = RandomBytes(255, 4);
+    WriteFile(files.Path("hex"), HexRecordLine(0x4000, image) + "\r\n" + HexEndRecord() + "\r\n");
+    Open();
+    link.DownloadFile(files.Kdx());
+    Dump();
+    EXPECT_TRUE(link.TransferComplete());
+    EXPECT_EQ(link.TransferRecordsDone(), 2);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&board.Memory()[0x4000]), 255), image);
+    const QByteArray sent = board.SentBytes();
+    const qsizetype load = sent.indexOf(Bytes({0xFF, 3}));
+    ASSERT_GE(load, 0);
+    EXPECT_EQ(sent.mid(load + 2, 3), Bytes({128, 0x40, 0x00}));
+    EXPECT_EQ(sent.mid(load + 2 + 3 + 128, 3), Bytes({127, 0x40, 0x80}));
+}
 
 TEST_F(DownloadTest, RefusedBeforeTheQuestion) {
     WriteValidSet('D', 0x4000, 64);
@@ -378,14 +418,15 @@ TEST_F(DownloadTest, QuestionShowsBothIdentitiesAndNoLeavesTheBoard) {
     EXPECT_EQ(q.title, QStringLiteral("Program Download - [ABC]"));
     EXPECT_EQ(q.buttons, PromptButtons::YesNoCancel);
     EXPECT_EQ(q.icon, PromptIcon::Question);
-    EXPECT_EQ(q.text,
-              QStringLiteral("Program to be loaded into module (on disk):\r\n  Program Ident: \t\tABC\r\n"
-                             "  Program Revision: \t\t 10\r\n  Program Checksum: \t 28\r\n"
-                             "  Target Board: \t\tR2600(PLC)\r\n\r\nProgram currently loaded in "
-                             "module:\r\n  Program Ident: \t\tQVDEMO\r\n  Program Revision: \t\t10\r\n"
-                             "  Program Checksum: \t28\r\n\r\nEntire program file will be dumped to "
-                             "the PLC.\r\nAll outputs are off while program dump occurrs.\r\n\r\n"
-                             "Do You Wish to Continue?\r\n"));
+    EXPECT_EQ(
+        q.text,
+        QStringLiteral("Program to be loaded into module (on disk):\r\n  Program Ident: \t\tABC\r\n"
+                       "  Program Revision: \t\t 10\r\n  Program Checksum: \t 28\r\n"
+                       "  Target Board: \t\tR2600(PLC)\r\n\r\nProgram currently loaded in "
+                       "module:\r\n  Program Ident: \t\tQVDEMO\r\n  Program Revision: \t\t10\r\n"
+                       "  Program Checksum: \t28\r\n\r\nEntire program file will be dumped to "
+                       "the PLC.\r\nAll outputs are off while program dump occurrs.\r\n\r\n"
+                       "Do You Wish to Continue?\r\n"));
     EXPECT_TRUE(board.Memory() == before);
     EXPECT_TRUE(link.OnlineMode);
     EXPECT_TRUE(link.ValidProgram());

@@ -12,7 +12,9 @@ struct FieldCase {
     std::vector<QByteArray> fields;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FieldReaderCases : public ::testing::TestWithParam<FieldCase> {};
 
@@ -28,10 +30,12 @@ TEST_P(FieldReaderCases, GivesTheFields) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FieldReaderCases,
     ::testing::Values(
-        FieldCase{"OneRecordPerLine", "0A,\"Watchdog\"\r\n0B,\"RAM\"\r\n",
+        FieldCase{"OneRecordPerLine",
+                  "0A,\"Watchdog\"\r\n0B,\"RAM\"\r\n",
                   {"0A", "Watchdog", "0B", "RAM"}},
         FieldCase{"CommaInsideQuotes", "05,\"Bad, very bad\"\n", {"05", "Bad, very bad"}},
-        FieldCase{"BlanksAroundFields", "  05 ,  \"x\"  , plain text  \n", {"05", "x", "plain text"}},
+        FieldCase{
+            "BlanksAroundFields", "  05 ,  \"x\"  , plain text  \n", {"05", "x", "plain text"}},
         FieldCase{"BlanksInsideQuotesKept", "\"  a  \"", {"  a  "}},
         FieldCase{"UnclosedQuoteEndsAtLineEnd", "\"open,text\nnext", {"open,text", "next"}},
         FieldCase{"TextAfterClosingQuoteDropped", "\"a\"junk,b", {"a", "b"}},
@@ -39,21 +43,28 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"CommaBeforeLineEnd", "a,\r\nb", {"a", "", "b"}},
         FieldCase{"TrailingComma", "a,", {"a", ""}},
         FieldCase{"BlankLinesCarryNothing", "\r\n  \r\na\r\n\r\n", {"a"}},
-        FieldCase{"CrOnlyLineEnds", "a\rb\r", {"a", "b"}},
-        FieldCase{"NoFinalLineEnd", "x", {"x"}},
-        FieldCase{"Empty", "", {}},
-        FieldCase{"OnlyAQuote", "\"", {""}}),
+        FieldCase{"CrOnlyLineEnds", "a\rb\r", {"a", "b"}}, FieldCase{"NoFinalLineEnd", "x", {"x"}},
+        FieldCase{"Empty", "", {}}, FieldCase{"OnlyAQuote", "\"", {""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldReader, FirstFieldOfARevisionLine) {
     EXPECT_EQ(FirstField("ABCD1<0:\r\n"), QByteArray("ABCD1<0:"));
-    EXPECT_EQ(FirstField(QByteArray("AB\0\0\0\0\0\0" "1<0:", 12)), QByteArray("AB\0\0\0\0\0\0" "1<0:", 12));
+    EXPECT_EQ(FirstField(QByteArray("AB\0\0\0\0\0\0"
+                                    "1<0:",
+                                    12)),
+              QByteArray("AB\0\0\0\0\0\0"
+                         "1<0:",
+                         12));
     EXPECT_EQ(FirstField(""), QByteArray());
 }
 
 TEST(FieldReader, TextIsUtf8OrTheSingleByteCode) {
-    EXPECT_EQ(FieldText("Temp \xC2\xB0" "C"), QStringLiteral("Temp \u00B0C"));
-    EXPECT_EQ(FieldText("Temp \xB0" "C"), QStringLiteral("Temp \u00B0C"));
+    EXPECT_EQ(FieldText("Temp \xC2\xB0"
+                        "C"),
+              QStringLiteral("Temp \u00B0C"));
+    EXPECT_EQ(FieldText("Temp \xB0"
+                        "C"),
+              QStringLiteral("Temp \u00B0C"));
 }
 
 TEST(FieldReader, ArbitraryBytesEndInFiniteFields) {

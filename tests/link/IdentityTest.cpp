@@ -17,13 +17,13 @@ protected:
 
 TEST_F(IdentityTest, BoardNamesAndFamilies) {
     const std::vector<std::pair<int, const char*>> names = {
-        {49, "P6130"}, {57, "Not Defined"}, {62, "R2850(PLS)"}, {68, "R2600(PLC)"},
+        {49, "P6130"},      {57, "Not Defined"},       {62, "R2850(PLS)"},       {68, "R2600(PLC)"},
         {69, "R2600(PLS)"}, {70, "F Is Not Defined."}, {48, "0 Is Not Defined."}};
     for (const auto& [code, name] : names)
         EXPECT_EQ(link.TargetboardName(code), QLatin1String(name)) << code;
-    const std::vector<std::pair<int, const char*>> families = {
-        {50, "1"}, {49, "1"}, {51, "?"}, {55, ""}, {58, "@"}, {65, "E"}, {66, ""}, {68, "G"},
-        {70, ""}};
+    const std::vector<std::pair<int, const char*>> families = {{50, "1"}, {49, "1"}, {51, "?"},
+                                                               {55, ""},  {58, "@"}, {65, "E"},
+                                                               {66, ""},  {68, "G"}, {70, ""}};
     for (const auto& [code, family] : families)
         EXPECT_EQ(link.LCFBoardIndex(code), QLatin1String(family)) << code;
 }
@@ -70,7 +70,8 @@ TEST_F(IdentityTest, FaultDescriptionLooksUpTheKey) {
 }
 
 TEST_F(IdentityTest, FaultDescriptionWithoutOrWithBrokenFile) {
-    EXPECT_EQ(link.FaultDescription(5), QStringLiteral("Fault Code (05H): --- Fault File Not Found ---"));
+    EXPECT_EQ(link.FaultDescription(5),
+              QStringLiteral("Fault Code (05H): --- Fault File Not Found ---"));
     WriteFaultFile("");
     EXPECT_EQ(link.FaultDescription(5), QStringLiteral("Fault Code (05H): "));
     WriteFaultFile("05"); // a last record without its description

@@ -13,7 +13,9 @@ struct BadHex {
     const char* reason; // part of the reason
 };
 
-void PrintTo(const BadHex& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadHex& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IntelHexInvalid : public ::testing::TestWithParam<BadHex> {};
 

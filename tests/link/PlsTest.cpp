@@ -46,7 +46,9 @@ struct PulseRefusal {
     const char* text;
 };
 
-void PrintTo(const PulseRefusal& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PulseRefusal& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PulseTrainRefusals : public PlsTest, public ::testing::WithParamInterface<PulseRefusal> {};
 
@@ -57,8 +59,9 @@ TEST_P(PulseTrainRefusals, MessageAndNoProgramming) {
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_EQ(prompts.Last().title, QStringLiteral("PLS Pulse Train"));
     EXPECT_EQ(prompts.Last().icon, PromptIcon::Warning);
-    EXPECT_EQ(prompts.Last().text, QLatin1String(c.text) +
-                                       QStringLiteral("\r\n\r\nPLS Channel will not be Programmed."));
+    EXPECT_EQ(prompts.Last().text,
+              QLatin1String(c.text) +
+                  QStringLiteral("\r\n\r\nPLS Channel will not be Programmed."));
     EXPECT_EQ(board.SentBytes(), Bytes({0xFF, 24, 0x55, 0x55})); // the scale factor only
 }
 
@@ -71,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         PulseRefusal{"NegativeSumZero", -5, 5, 0,
                      "ON Division and OFF Division Must be Greater Than 0."},
         PulseRefusal{"TooWide", 300, 60, 0, "ON Division or OFF Division Must be Less Than 255."},
-        PulseRefusal{"StartPastScale", 10, 20, 360, "Start Position Must Not Be Greater Than 359."}),
+        PulseRefusal{"StartPastScale", 10, 20, 360,
+                     "Start Position Must Not Be Greater Than 359."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlsTest, SetOffsetMakesTheWantedPositionCurrent) {
@@ -132,8 +136,8 @@ TEST_F(PlsTest, SingleSetpointClearAndRefusal) {
     EXPECT_TRUE(link.SingleSetpoint(2, 300, 20, true));
     const QByteArray sent = board.SentBytes();
     EXPECT_TRUE(sent.contains(Bytes({0xFF, 27, 2, 0, 0, 0, 0, 0})));
-    EXPECT_TRUE(sent.endsWith(Bytes({0xFF, 27, 2, 0x2C, 0x01, 20, 0, 1, 56, 0x55, 56, 0x55, 56,
-                                     0x55, 0x55})));
+    EXPECT_TRUE(sent.endsWith(
+        Bytes({0xFF, 27, 2, 0x2C, 0x01, 20, 0, 1, 56, 0x55, 56, 0x55, 56, 0x55, 0x55})));
     EXPECT_EQ(Pls().channels[2].kind, PlsChannel::Kind::Single);
     EXPECT_EQ(Pls().channels[2].on, 300);
     EXPECT_EQ(Pls().channels[2].off, 20);

@@ -63,20 +63,23 @@ TEST_F(UploadTest, BoardTypeDGivesAHexFileTheStandardToolsRead) {
     EXPECT_EQ(lines[2048], QByteArray(":00000001FF\r"));
     EXPECT_TRUE(lines[2049].isEmpty());
     EXPECT_EQ(SrecCatBytes(Path("hex"), 0x4000, dir.path() + QStringLiteral("/srec.bin")), image);
-    ASSERT_EQ(RunTool(QStringLiteral("objcopy"),
-                      {QStringLiteral("-I"), QStringLiteral("ihex"), QStringLiteral("-O"),
-                       QStringLiteral("binary"), Path("hex"), dir.path() + QStringLiteral("/o.bin")}),
-              0);
+    ASSERT_EQ(
+        RunTool(QStringLiteral("objcopy"),
+                {QStringLiteral("-I"), QStringLiteral("ihex"), QStringLiteral("-O"),
+                 QStringLiteral("binary"), Path("hex"), dir.path() + QStringLiteral("/o.bin")}),
+        0);
     EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/o.bin")), image);
-    EXPECT_EQ(ReadFile(Path("rev")), QByteArray("ABCD\0\0\0\0" "1<0:\r\n", 14));
+    EXPECT_EQ(ReadFile(Path("rev")), QByteArray("ABCD\0\0\0\0"
+                                                "1<0:\r\n",
+                                                14));
     EXPECT_FALSE(QFile::exists(Path("lcf")));
 }
 
 TEST_F(UploadTest, ConfigurationBoardSetRoundTripsThroughTheDownloadChecks) {
     WriteKdx(':');
-    board.Poke(board::kConfigAddress, 5);      // B8188 -> character 40 is 1
-    board.Poke(board::kConfigAddress + 1, 1);  // B8189 -> character 39
-    board.Poke(board::kConfigAddress + 2, 5);  // B8190 -> character 36 is 2
+    board.Poke(board::kConfigAddress, 5);     // B8188 -> character 40 is 1
+    board.Poke(board::kConfigAddress + 1, 1); // B8189 -> character 39
+    board.Poke(board::kConfigAddress + 2, 5); // B8190 -> character 36 is 2
     Open();
     Upload();
     EXPECT_TRUE(link.TransferComplete());

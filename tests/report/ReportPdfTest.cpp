@@ -161,7 +161,6 @@ TEST(ReportPdfPrinters, AQPrinterPrintsTheSameReport) {
     const PdfPageSetup setup;
     printer.setPageLayout(QPageLayout(setup.pageSize, QPageLayout::Portrait,
                                       QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch));
-    printer.setCopyCount(2);
     {
         PagedPrinter p(printer);
         r.PrintReport(p, DemoData(), kTitle);

@@ -73,10 +73,10 @@ TEST_F(MainWindowTest, MenusHaveTheirCaptionsKeysAndInitialStates) {
         EXPECT_EQ(a->isEnabled(), r.enabled);
         EXPECT_EQ(a->isChecked(), r.checked);
     }
-    for (const char* sep : {"mnuFileSeparator1", "mnuFileSeparator2", "mnuFileSeparator3",
-                            "mnuFileSeparator4", "mnuFileUploadData(3)", "mnuFileDownloadData(3)",
-                            "mnuEditSeparator1", "mnuEditSeparator2", "mnuViewSep1",
-                            "mnuHelpSeparator0"})
+    for (const char* sep :
+         {"mnuFileSeparator1", "mnuFileSeparator2", "mnuFileSeparator3", "mnuFileSeparator4",
+          "mnuFileUploadData(3)", "mnuFileDownloadData(3)", "mnuEditSeparator1",
+          "mnuEditSeparator2", "mnuViewSep1", "mnuHelpSeparator0"})
         EXPECT_TRUE(Item(QString::fromLatin1(sep))->isSeparator()) << sep;
 }
 
@@ -93,6 +93,8 @@ TEST_F(MainWindowTest, StartsOfflineUnnamedAndSendsNothing) {
     ASSERT_NE(MainDisplay(), nullptr);
     EXPECT_EQ(main->Area()->subWindowList().size(), 1);
     EXPECT_TRUE(u.gFileUntitled);
+    EXPECT_TRUE(report.gReportSetup && report.gReportShift && report.gReportLabels);
+    EXPECT_TRUE(report.gReportAllLabels);
     EXPECT_EQ(u.gFileNamePath, QDir(dir.path()).absoluteFilePath(QStringLiteral("*.sdt")));
 
     // The window's own cycles and the timer run for a while: still nothing is sent.
@@ -234,6 +236,15 @@ TEST_F(MainWindowTest, WindowSwitchingKeepsExactlyOneChildOpen) {
     EXPECT_TRUE(MainDisplay()->Refresh().Active());
     EXPECT_EQ(main->Area()->subWindowList().size(), 1);
     EXPECT_EQ(checks(), (std::vector<bool>{true, false, false, false, false}));
+}
+
+TEST_F(MainWindowTest, ChildWindowCannotBeClosedByItself) {
+    QMdiSubWindow* sub = main->Area()->subWindowList().at(0);
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(sub->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(MainDisplay(), nullptr);
+    EXPECT_TRUE(MainDisplay()->isVisible());
 }
 
 TEST_F(MainWindowTest, HelpTopicsShowsTheManualInsideTheTool) {

@@ -35,9 +35,13 @@ private:
 class RefreshDriverTest : public LinkFixture {
 protected:
     RefreshDriverTest()
-        : owner(new QObject), client(link, 3),
-          driver(new RefreshDriver(client, link, [this] { ++setCommModeCalls; link.CloseRSComm(); },
-                                   owner)) {}
+        : owner(new QObject), client(link, 3), driver(new RefreshDriver(
+                                                   client, link,
+                                                   [this] {
+                                                       ++setCommModeCalls;
+                                                       link.CloseRSComm();
+                                                   },
+                                                   owner)) {}
     ~RefreshDriverTest() override { delete owner.data(); }
 
     void Turns(int n) {
@@ -108,7 +112,8 @@ TEST_F(RefreshDriverTest, DoesNothingWhileTheLinkIsBusy) {
     // A second driver (another window's cycle) gets turns while the first one's read is
     // waiting for the user's answer.
     Client other(link, 1);
-    RefreshDriver second(other, link, [] {}, nullptr);
+    RefreshDriver second(
+        other, link, [] {}, nullptr);
     second.Start();
     other.log.clear();
     bool busySeen = false;

@@ -4,6 +4,7 @@
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
 #include "link/Clock.h"
+#include "report/modReport.h"
 #include "shell/FileDialogs.h"
 #include "shell/frmMDIMain.h"
 #include "shell/frmMain.h"
@@ -63,7 +64,8 @@ protected:
 
     void SetUp() override {
         QApplication::setQuitOnLastWindowClosed(false);
-        main = std::make_unique<frmMDIMain>(ShellServices{prompts, dialogs, port, clock, u});
+        main =
+            std::make_unique<frmMDIMain>(ShellServices{prompts, dialogs, port, clock, u, report});
         // The timer's ticks are run by hand where a test needs them.
         main->BackgroundTimer().stop();
         main->show();
@@ -109,8 +111,8 @@ protected:
 
     // A key press as the keyboard gives it: true when a shortcut took it.
     bool PressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
-                                                                  : main.get();
+        QWidget* target =
+            QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : main.get();
         return qt_sendShortcutOverrideEvent(target, 0, key, mods, QString(), false, 1);
     }
 
@@ -143,6 +145,7 @@ protected:
     ScriptedPrompts prompts;
     ScriptedFileDialogs dialogs;
     modUtility u;
+    modReport report;
     std::unique_ptr<frmMDIMain> main;
 };
 

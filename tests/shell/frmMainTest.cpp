@@ -37,25 +37,23 @@ TEST_P(SystemStatusTest, ComposesMessageAndPanel) {
     EXPECT_EQ(s.panel, c.panel);
 }
 
-const QString kNormal =
-    QStringLiteral("-- System Normal --\r\nSet-up Program is Currently ONLINE");
+const QString kNormal = QStringLiteral("-- System Normal --\r\nSet-up Program is Currently ONLINE");
 const QString kOffline = QStringLiteral("Set-up Program is Currently OFFLINE");
 const QString kActive = QStringLiteral("System Message:  Alarm(s) Active in R2600");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SystemStatusTest,
-    ::testing::Values(
-        StatusCase{"Alarm0", true, false, 0, kNormal,
-                   QStringLiteral("System Message:  All Faults Normal")},
-        StatusCase{"Alarm5", true, false, 5, AlarmBlock(1) + AlarmBlock(3), kActive},
-        StatusCase{"Alarm128", true, false, 128, AlarmBlock(8), kActive},
-        StatusCase{"Alarm256", true, false, 256, QString(), kActive},
-        StatusCase{"OnlineWithCommError", true, true, 0, kNormal,
-                   QStringLiteral("System Message:  All Faults Normal")},
-        StatusCase{"OfflineAfterCommError", false, true, 0, kOffline,
-                   QStringLiteral("System Message:  Comm Fault with R2600")},
-        StatusCase{"Offline", false, false, 0, kOffline,
-                   QStringLiteral("System Message:  Program is Currently OFFLINE")}),
+    ::testing::Values(StatusCase{"Alarm0", true, false, 0, kNormal,
+                                 QStringLiteral("System Message:  All Faults Normal")},
+                      StatusCase{"Alarm5", true, false, 5, AlarmBlock(1) + AlarmBlock(3), kActive},
+                      StatusCase{"Alarm128", true, false, 128, AlarmBlock(8), kActive},
+                      StatusCase{"Alarm256", true, false, 256, QString(), kActive},
+                      StatusCase{"OnlineWithCommError", true, true, 0, kNormal,
+                                 QStringLiteral("System Message:  All Faults Normal")},
+                      StatusCase{"OfflineAfterCommError", false, true, 0, kOffline,
+                                 QStringLiteral("System Message:  Comm Fault with R2600")},
+                      StatusCase{"Offline", false, false, 0, kOffline,
+                                 QStringLiteral("System Message:  Program is Currently OFFLINE")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using MainDisplayTest = ShellFixture;

@@ -1,7 +1,15 @@
-// The on-screen message boxes and the label range dialog's keyboard behaviour.
+// The platform layer on screen: message boxes, file dialogs; and the label range dialog's
+// keyboard behaviour.
 #include "shell/frmLabelRange.h"
 #include "shell/modUtility.h"
+#include "shell/uiFileDialogs.h"
 #include "shell/uiPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -55,6 +63,49 @@ TEST(QtPromptsTest, ShowsTextsIconsAndButtonsAndReturnsTheAnswer) {
               PromptAnswer::No);
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
+TEST(QtFileDialogsTest, OpenStartsInTheFolderOfThePatternWithTheFilter) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/a.sdt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QtFileDialogs dialogs;
+    QString filter, folder;
+    bool mustExist = false;
+    const auto answer = [&](bool choose) {
+        auto* t = new QTimer;
+        QObject::connect(t, &QTimer::timeout, [=, &filter, &folder, &mustExist] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr)
+                return;
+            t->stop();
+            t->deleteLater();
+            filter = d->selectedNameFilter();
+            folder = d->directory().absolutePath();
+            mustExist = d->fileMode() == QFileDialog::ExistingFile;
+            if (choose) {
+                d->selectFile(file);
+                static_cast<QDialog*>(d)->accept(); // as the Open button does
+            } else {
+                d->reject();
+            }
+        });
+        t->start(0);
+    };
+    answer(false);
+    EXPECT_EQ(dialogs.OpenFile(QStringLiteral("Open"), QString::fromLatin1(kSetupFileFilter),
+                               dir.path() + QStringLiteral("/*.sdt")),
+              std::nullopt);
+    EXPECT_EQ(filter, QStringLiteral("Setup Files(*.sdt)"));
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(mustExist);
+
+    answer(true);
+    EXPECT_EQ(dialogs.OpenFile(QStringLiteral("Open"), QString::fromLatin1(kSetupFileFilter),
+                               dir.path() + QStringLiteral("/*.sdt")),
+              std::optional<QString>(QFileInfo(file).absoluteFilePath()));
 }
 
 class LabelRangeDialogTest : public ::testing::Test {
