@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace quarvelta::cli {
 namespace {
 
@@ -65,16 +67,20 @@ bool ParsePart(const QString& word, int& mode, LabelRange& range, QString& error
     return true;
 }
 
+QString FileProblem(const QString& path, const SdtReadResult& r) {
+    return QStringLiteral("%1 is %2: %3")
+        .arg(path,
+             r.status == SdtStatus::Damaged ? QStringLiteral("a damaged set-up file")
+                                            : QStringLiteral("not a set-up file"),
+             r.why);
+}
+
 // Reads a set-up file into the working data set as File Open does; a file of another version
 // is accepted only when the question is answered Yes.
 bool LoadFile(Session& s, modUtility& u, const QString& path) {
     SdtReadResult r = ReadSetupFile(path);
     if (r.status != SdtStatus::Valid) {
-        Fail(s, QStringLiteral("%1 is %2: %3")
-                    .arg(path,
-                         r.status == SdtStatus::Damaged ? QStringLiteral("a damaged set-up file")
-                                                        : QStringLiteral("not a set-up file"),
-                         r.why));
+        Fail(s, FileProblem(path, r));
         return false;
     }
     if (r.data.Version != u.gVersionKey) {
@@ -112,15 +118,33 @@ bool Transfer(Session& s, modUtility& u, int mode, const LabelRange& range) {
     return result == DataTransfer::Step::Finished;
 }
 
-int RunUpload(Session& s) {
+// "PART FILE": the mode (upload numbering) and label range; the exit status of a bad call.
+std::optional<int> ParseCall(Session& s, const char* usage, int& mode, LabelRange& range) {
     const QStringList& args = s.Opts().args;
     if (args.size() != 2)
-        return Usage(s, kUploadUsage);
-    int mode = 0;
-    LabelRange range;
+        return Usage(s, usage);
     QString error;
     if (!ParsePart(args[0], mode, range, error))
         return Fail(s, error);
+    return std::nullopt;
+}
+
+int Summary(Session& s, const QString& path, int mode, const LabelRange& range, const char* verb) {
+    const TransferPlan plan = PlanTransfer(mode, range.from, range.to);
+    s.Out() << QStringLiteral("%1: %2 item(s) %3\n")
+                   .arg(path)
+                   .arg(plan.last - plan.first + 1)
+                   .arg(QLatin1String(verb));
+    s.Out().flush();
+    return 0;
+}
+
+int RunUpload(Session& s) {
+    int mode = 0;
+    LabelRange range;
+    if (const auto status = ParseCall(s, kUploadUsage, mode, range))
+        return *status;
+    const QStringList& args = s.Opts().args;
     modUtility u(s.Opts().programDir);
     u.InitDataSets();
     const QString path = args[1];
@@ -134,23 +158,15 @@ int RunUpload(Session& s) {
     QString why;
     if (!WriteSetupFile(path, u.gDataSet, &why))
         return Fail(s, QStringLiteral("cannot write %1: %2").arg(path, why));
-    s.Out() << QStringLiteral("%1: %2 item(s) uploaded\n")
-                   .arg(path)
-                   .arg(PlanTransfer(mode, range.from, range.to).last -
-                        PlanTransfer(mode, range.from, range.to).first + 1);
-    s.Out().flush();
-    return 0;
+    return Summary(s, path, mode, range, "uploaded");
 }
 
 int RunDownload(Session& s) {
-    const QStringList& args = s.Opts().args;
-    if (args.size() != 2)
-        return Usage(s, kDownloadUsage);
     int mode = 0;
     LabelRange range;
-    QString error;
-    if (!ParsePart(args[0], mode, range, error))
-        return Fail(s, error);
+    if (const auto status = ParseCall(s, kDownloadUsage, mode, range))
+        return *status;
+    const QStringList& args = s.Opts().args;
     modUtility u(s.Opts().programDir);
     u.InitDataSets();
     if (!LoadFile(s, u, args[1]))
@@ -161,12 +177,7 @@ int RunDownload(Session& s) {
         return 1;
     if (!Transfer(s, u, mode + 10, range))
         return 1;
-    const TransferPlan plan = PlanTransfer(mode + 10, range.from, range.to);
-    s.Out() << QStringLiteral("%1: %2 item(s) downloaded\n")
-                   .arg(args[1])
-                   .arg(plan.last - plan.first + 1);
-    s.Out().flush();
-    return 0;
+    return Summary(s, args[1], mode + 10, range, "downloaded");
 }
 
 int RunShow(Session& s) {
@@ -176,12 +187,7 @@ int RunShow(Session& s) {
     // Items beyond the table are counted but not kept.
     const SdtReadResult r = ReadSetupFile(args[0]);
     if (r.status != SdtStatus::Valid)
-        return Fail(s, QStringLiteral("%1 is %2: %3")
-                           .arg(args[0],
-                                r.status == SdtStatus::Damaged
-                                    ? QStringLiteral("a damaged set-up file")
-                                    : QStringLiteral("not a set-up file"),
-                                r.why));
+        return Fail(s, FileProblem(args[0], r));
     QTextStream& out = s.Out();
     out << "file:    " << args[0] << '\n' << "version: " << r.data.Version;
     if (r.data.Version != VersionKey())

@@ -1,5 +1,6 @@
 #include "shell/SetupFile.h"
 #include "shell/modUtility.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDir>
@@ -16,37 +17,7 @@ namespace {
 
 using test::ScriptedPrompts;
 
-// Answers the file dialogs from a script (nothing left: Cancel) and records how they were asked.
-class ScriptedDialogs final : public FileDialogs {
-public:
-    struct Call {
-        bool save;
-        QString title, filter, initial;
-    };
-    std::optional<QString> OpenFile(const QString& t, const QString& f, const QString& i) override {
-        return Take({false, t, f, i});
-    }
-    std::optional<QString> SaveFile(const QString& t, const QString& f, const QString& i) override {
-        return Take({true, t, f, i});
-    }
-    void Answer(std::optional<QString> path) { mAnswers.push_back(std::move(path)); }
-    void Reset() {
-        calls.clear();
-        mAnswers.clear();
-    }
-    std::vector<Call> calls;
-
-private:
-    std::optional<QString> Take(Call c) {
-        calls.push_back(std::move(c));
-        if (mAnswers.empty())
-            return std::nullopt;
-        auto a = mAnswers.front();
-        mAnswers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<QString>> mAnswers;
-};
+using ScriptedDialogs = test::ScriptedFileDialogs;
 
 void U16(QByteArray& b, int v) {
     b.append(char(v & 0xFF));

@@ -5,7 +5,7 @@
 #include "boardsim/SimulatedSerialPort.h"
 #include "link/Clock.h"
 #include "report/modReport.h"
-#include "shell/FileDialogs.h"
+#include "support/ScriptedFileDialogs.h"
 #include "shell/frmMDIMain.h"
 #include "shell/frmMain.h"
 #include "shell/modUtility.h"
@@ -29,34 +29,6 @@ bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::Keyboa
                                   const QString& text, bool autorep, ushort count);
 
 namespace quarvelta::test {
-
-// File dialogs that answer from a script (nothing = Cancel) and record what they were asked.
-class ScriptedFileDialogs final : public FileDialogs {
-public:
-    struct Call {
-        bool save;
-        QString title, filter, initial;
-    };
-    std::optional<QString> OpenFile(const QString& t, const QString& f, const QString& i) override {
-        return Take({false, t, f, i});
-    }
-    std::optional<QString> SaveFile(const QString& t, const QString& f, const QString& i) override {
-        return Take({true, t, f, i});
-    }
-    void Answer(std::optional<QString> path) { mAnswers.push_back(std::move(path)); }
-    std::vector<Call> calls;
-
-private:
-    std::optional<QString> Take(Call c) {
-        calls.push_back(std::move(c));
-        if (mAnswers.empty())
-            return std::nullopt;
-        auto a = mAnswers.front();
-        mAnswers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<QString>> mAnswers;
-};
 
 class ShellFixture : public ::testing::Test {
 protected:
