@@ -230,24 +230,30 @@ QString RSComm::BoardIdentPrompt() {
 }
 
 // Reads and checks the whole HEX file before the board is touched. False (after its message)
-// when the download must not go on.
+// when the download must not go on; the file checks then put the link back online, since the
+// board was left as it was.
 bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
     const QFileInfo fi(HexFile);
     if (!fi.exists()) {
         mPrompts.Tell(Native(HexFile) + QStringLiteral(" File Does Not Exist.") + kCrLf + kCrLf +
                           QStringLiteral("Program Downloaded Halted"),
                       kDownload, PromptIcon::Information);
+        OnlineMode = true;
         return false;
     }
     if (fi.size() == 0) {
         mPrompts.Tell(Native(HexFile) + QStringLiteral(" File is Not Valid") + kCrLf + kCrLf +
                           QStringLiteral("Program Downloaded Halted"),
                       kDownload, PromptIcon::Warning);
+        OnlineMode = true;
         return false;
     }
     QString error;
     const std::optional<QByteArray> text = ReadFileHead(HexFile, kMaxHexFileBytes + 1, &error);
     if (!text) {
+        // An error, not one of the file checks: the link stays offline and the set must be
+        // chosen again, as after any other error of the download.
+        ProgramValid = false;
         mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), QStringLiteral("RSComm DumpProgram"),
                       PromptIcon::Information);
         return false;
@@ -259,6 +265,7 @@ bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
         mPrompts.Tell(QStringLiteral("Currently Selected Program is Invalid.") + kCrLf + kCrLf +
                           QStringLiteral("Program Download Halted!"),
                       QStringLiteral("Program Dump"), PromptIcon::Warning);
+        OnlineMode = true;
         return false;
     }
     records = std::move(image.records);
@@ -411,10 +418,8 @@ void RSComm::RunDump() {
         return;
     OnlineMode = false; // the background update leaves the board alone from here on
     std::vector<HexRecord> records;
-    if (!LoadHexFile(records)) {
-        OnlineMode = true; // the board was not touched
+    if (!LoadHexFile(records))
         return;
-    }
     PrepareBoardForLoad();
     if (IsConfigBoard(FileBoardCode) && !CommError)
         WriteProgramConfig();

@@ -85,6 +85,8 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mFiles->FileNew();
     mLoaded = true;
 
+    // A child of the window, so that it is found by its name like every other control.
+    mBackgroundTimer.setParent(this);
     mBackgroundTimer.setObjectName(QStringLiteral("tmrBackgroungUpdate"));
     mBackgroundTimer.setInterval(kBackgroundIntervalMs);
     connect(&mBackgroundTimer, &QTimer::timeout, this, &frmMDIMain::BackgroundUpdate);
@@ -350,6 +352,10 @@ void frmMDIMain::CloseChild(int i) {
     sub->hide();
     mArea->removeSubWindow(sub);
     sub->deleteLater();
+    // A maximized child puts back the caption the window had when it was maximized, which is
+    // stale once a file has been opened or saved since.
+    if (!mCaption.isEmpty())
+        setWindowTitle(mCaption);
 }
 
 void frmMDIMain::SetChildWindow(int i, ChildFactory factory) {

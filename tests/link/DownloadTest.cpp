@@ -155,6 +155,36 @@ TEST_F(ConfigDownloadTest, ConfigurationBytesGoInBeforeTheLoad) {
               QStringList{QStringLiteral("Program Download|Program Download Complete!")});
 }
 
+// The configuration bytes cannot be written: the download says so and goes on, and then ends
+// with the communication failure.
+TEST_F(ConfigDownloadTest, ConfigurationNotWrittenIsReportedAndTheDownloadGoesOn) {
+    WriteValidSet(':', 0x2000, 40);
+    Open();
+    link.DownloadFile(files.Kdx());
+    ASSERT_TRUE(link.ValidProgram());
+    prompts.OnShow([this](const ScriptedPrompts::Shown& m) {
+        // After the question: load-enable write (mode switch and 3 bytes), fault-code write (3),
+        // attention, then the first configuration write's mode switch; silent from its address.
+        if (m.title.startsWith(QStringLiteral("Program Download - [")))
+            board.Faults().silentFromByte = board.BytesReceived() + 12;
+    });
+    const Memory before = board.Memory();
+    Dump();
+    EXPECT_EQ(MessagesAfterQuestion(),
+              (QStringList{QStringLiteral("WARNING - Communication Error!|Cannot Communicate with "
+                                          "Target Board.\rVerify RS-232 Cable is Connected "
+                                          "Between\rCOMM Port and PROG Port."),
+                           QStringLiteral("Program Config Download|Could Not Set Program "
+                                          "Configuration in PLC!"),
+                           QStringLiteral("Program Download|Program Download Not Complete!")}));
+    EXPECT_EQ(prompts.Messages()[2].icon, PromptIcon::Error);
+    EXPECT_EQ(board.Peek(board::kConfigAddress), before[board::kConfigAddress]);
+    EXPECT_EQ(board.Peek(0x2000), before[0x2000]);
+    EXPECT_FALSE(link.OnlineMode);
+    EXPECT_TRUE(link.CommError);
+    EXPECT_FALSE(link.InProgramMode());
+}
+
 // DownloadFile's checks, one row per kind of set.
 struct SetCase {
     const char* name;
@@ -309,6 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("Program Download|.hex File is Not Valid\r\n\r\n"
                                  "Program Downloaded Halted")},
                  true,
+                 true},
+        DumpCase{"HexUnreadable", // an error, not a file check: the link stays offline
+                 [](DumpFailures& t) {
+                     QFile::remove(t.Files().Path("hex"));
+                     WriteFile(t.Files().Path("hex") + QStringLiteral("/inside"), "x");
+                 },
+                 {QStringLiteral("RSComm DumpProgram|Error Number = 75\r\n\r\n")},
+                 false,
                  true},
         DumpCase{"DamagedLineInTheMiddle",
                  [](DumpFailures& t) {

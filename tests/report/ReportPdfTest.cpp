@@ -79,6 +79,14 @@ TEST_F(ReportPdf, EverySectionStartsAPageAndEveryPageHasTitleDateAndNumber) {
         for (int h = 0; h < headings.size(); ++h) {
             EXPECT_EQ(page.contains(headings[h]), i == h) << headings[h].toStdString();
         }
+        // The rule under the title and the one over the footer, each across the 7 inches
+        // between the margins of the 8 inch wide printable area of a Letter page.
+        const QList<double> rules = PdfRuleRows(sFull, i + 1, 6.9);
+        ASSERT_EQ(rules.size(), 2);
+        EXPECT_GT(rules[0], 0.5);
+        EXPECT_LT(rules[0], 1.0);
+        EXPECT_GT(rules[1], 10.0);
+        EXPECT_LT(rules[1], 10.75);
     }
     // "Times" comes out as the metric-compatible serif face, embedded in the file.
     const QString fonts = RunTool(QStringLiteral("pdffonts"), {sFull});

@@ -343,16 +343,20 @@ TEST_F(DataTransferTest, WrongEchoIsRetriedOnceThenStopsTheTransfer) {
     }
 }
 
-TEST_F(DataTransferTest, ItemsWithoutAnAddressAreSkipped) {
-    // A short set-up file leaves items without addresses: nothing is sent for them.
+TEST_F(DataTransferTest, TheWorkingTableAddressesAreUsedAndEmptyOnesSkipped) {
+    // A short set-up file leaves items without addresses: nothing is sent for them. A file
+    // with its own address table is transferred at its addresses.
     Open();
     u.gDataSet.Address[9].clear();
     u.gDataSet.Value[9] = 77;
+    u.gDataSet.Address[10] = QStringLiteral("B700");
+    board.Poke(700, 61);
     EXPECT_EQ(Run(kUploadSetup), DataTransfer::Step::Finished);
     EXPECT_EQ(u.gDataSet.Value[9], 77);
+    EXPECT_EQ(u.gDataSet.Value[10], 61);
     EXPECT_EQ(transfer.Progress(), 5);
     EXPECT_EQ(board.SentBytes(),
-              ExpectedTraffic(Addresses({"W690", "B1013", "B1014", "B694"}), true, u.gDataSet));
+              ExpectedTraffic(Addresses({"W690", "B700", "B1014", "B694"}), true, u.gDataSet));
     EXPECT_TRUE(prompts.Messages().empty());
 }
 

@@ -88,7 +88,8 @@ TEST_F(MainWindowTest, StartsOfflineUnnamedAndSendsNothing) {
     EXPECT_FALSE(main->Panel(3)->text().isEmpty());
     EXPECT_FALSE(main->Panel(4)->text().isEmpty());
     EXPECT_EQ(main->findChild<QStatusBar*>(QStringLiteral("sbrMain")), main->statusBar());
-    EXPECT_EQ(main->BackgroundTimer().objectName(), QStringLiteral("tmrBackgroungUpdate"));
+    EXPECT_EQ(main->findChild<QTimer*>(QStringLiteral("tmrBackgroungUpdate")),
+              &main->BackgroundTimer());
     EXPECT_EQ(main->BackgroundTimer().interval(), 500);
     ASSERT_NE(MainDisplay(), nullptr);
     EXPECT_EQ(main->Area()->subWindowList().size(), 1);
@@ -187,6 +188,31 @@ TEST_F(MainWindowTest, FailedOpenLeavesOffline) {
     EXPECT_EQ(prompts.Messages().size(), 1u);
 }
 
+TEST_F(MainWindowTest, SwitchToOnlinePromptAsksOnlyWhileOffline) {
+    EXPECT_FALSE(main->SwitchToOnline()); // unanswered: No
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Last().text, QStringLiteral("Program is Currently OFFLINE\r\n\r\n"
+                                                  "Do You Wish to Switch to ONLINE MODE to "
+                                                  "Continue?"));
+    EXPECT_EQ(prompts.Last().title, QStringLiteral("Program Offline"));
+    EXPECT_EQ(prompts.Last().icon, PromptIcon::Question);
+    EXPECT_EQ(prompts.Last().buttons, PromptButtons::YesNo);
+    EXPECT_EQ(port.OpenCount(), 0);
+
+    // Yes goes online; the caller continues even when the link did not open.
+    port.SetOpenError(PortError{8002, QStringLiteral("QUARVELTA.SerialPort"),
+                                QStringLiteral("/dev/ttyS0: no such device")});
+    prompts.Answer(PromptAnswer::Yes);
+    EXPECT_TRUE(main->SwitchToOnline());
+    EXPECT_EQ(prompts.Last().title, QStringLiteral("Comm Port Error"));
+    EXPECT_EQ(Mode(), QStringLiteral("OFFLINE"));
+
+    port.SetOpenError(std::nullopt);
+    GoOnline();
+    EXPECT_TRUE(main->SwitchToOnline());
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
 TEST_F(MainWindowTest, OfflineEditingTogglesItsCheckAndTheFlag) {
     EXPECT_TRUE(PressKey(Qt::Key_F2));
     EXPECT_TRUE(Item(QStringLiteral("mnuEditOfflineEditing"))->isChecked());
@@ -276,6 +302,18 @@ TEST_F(MainWindowTest, SaveAsNamesTheFileInTheCaption) {
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(main->Caption(), QStringLiteral("QUARVELTA - [line3.sdt]"));
     EXPECT_TRUE(main->windowTitle().startsWith(main->Caption()));
+}
+
+TEST_F(MainWindowTest, CaptionOfASavedFileSurvivesWindowSwitching) {
+    main->SetChildWindow(2, [](frmMDIMain&) { return new QWidget; });
+    dialogs.Answer(dir.path() + QStringLiteral("/line3.sdt"));
+    Item(QStringLiteral("mnuFileSaveAs"))->trigger();
+    for (int i : {2, 0}) {
+        Item(QStringLiteral("mnuWindowForm(%1)").arg(i))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("QUARVELTA - [line3.sdt]")))
+            << main->windowTitle().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, YesThenCancelledSaveAsAbandonsOpenAndNew) {

@@ -6,6 +6,7 @@
 #include "shell/DataSet.h"
 #include "shell/frmProcessing.h"
 
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -101,6 +102,69 @@ TEST_F(TransferTest, LabelRangeFromTheDialog) {
     EXPECT_EQ(u.gLabelFrom, 5);
     EXPECT_EQ(u.gLabelTo, 5);
     EXPECT_EQ(ChangedItems(), Range(94, 109));
+}
+
+TEST_F(TransferTest, LabelRangeOpensOnAllLabelsAndOkTransfersEveryLabel) {
+    GoOnline();
+    FillLabels();
+    u.gLabelFrom = 7; // whatever the last transfer left
+    u.gLabelTo = 9;
+    prompts.Answer(PromptAnswer::Yes);
+    QString caption, all, labels;
+    QStringList texts;
+    bool allChecked = false, textsEmpty = false;
+    // The texts of a dialog's frames, labels and buttons, in creation order.
+    const auto textsOf = [](QWidget* d) {
+        QStringList r;
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (auto* g = qobject_cast<QGroupBox*>(w))
+                r << g->title();
+            else if (auto* l = qobject_cast<QLabel*>(w))
+                r << l->text();
+            else if (auto* b = qobject_cast<QPushButton*>(w))
+                r << b->text();
+        }
+        return r;
+    };
+    WhenModal(QStringLiteral("frmLabelRange"), [&](QWidget* d) {
+        caption = d->windowTitle();
+        texts = textsOf(d);
+        auto* opt0 = d->findChild<QRadioButton*>(QStringLiteral("optLabels(0)"));
+        all = opt0->text();
+        labels = d->findChild<QRadioButton*>(QStringLiteral("optLabels(1)"))->text();
+        allChecked = opt0->isChecked();
+        textsEmpty = d->findChild<QLineEdit*>(QStringLiteral("txtLabels(0)"))->text().isEmpty() &&
+                     d->findChild<QLineEdit*>(QStringLiteral("txtLabels(1)"))->text().isEmpty();
+        d->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    });
+    int maximum = -1;
+    QString progressCaption = QStringLiteral("unset");
+    QStringList progressTexts;
+    WhenModal(QStringLiteral("frmProcessing"), [&](QWidget* p) {
+        maximum = p->findChild<QProgressBar*>(QStringLiteral("prgProcessing"))->maximum();
+        progressCaption = p->windowTitle();
+        progressTexts = textsOf(p);
+    });
+    Item(QStringLiteral("mnuFileDownloadData(2)"))->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Label Range"));
+    EXPECT_EQ(all, QStringLiteral("All Labels (0-99)"));
+    EXPECT_EQ(labels, QStringLiteral("Labels"));
+    EXPECT_TRUE(allChecked); // still selected once the dialog is shown and has its focus
+    EXPECT_TRUE(textsEmpty);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Options"), QStringLiteral("from:"),
+                                  QStringLiteral("to:"), QStringLiteral("&Ok"),
+                                  QStringLiteral("&Cancel")}));
+    EXPECT_TRUE(progressCaption.isEmpty());
+    ASSERT_EQ(progressTexts.size(), 3);
+    EXPECT_EQ(progressTexts[0], QStringLiteral("Processing Request:"));
+    EXPECT_EQ(progressTexts[1], QStringLiteral("Downloading Label Data, Please Standby"));
+    EXPECT_EQ(progressTexts[2], QStringLiteral("&Cancel"));
+    EXPECT_FALSE(u.gTransferCancelled);
+    EXPECT_EQ(u.gLabelFrom, 0);
+    EXPECT_EQ(u.gLabelTo, 99);
+    EXPECT_EQ(maximum, 1601);
+    for (int L : {0, 99}) // the working defaults went to the board
+        EXPECT_EQ(board.Peek(3100 + 30 * L), 0) << L;
 }
 
 TEST_F(TransferTest, CancelledLabelRangeTransfersNothingButKeepsTheUploadTime) {

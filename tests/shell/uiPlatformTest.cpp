@@ -4,6 +4,7 @@
 #include "shell/modUtility.h"
 #include "shell/uiFileDialogs.h"
 #include "shell/uiPrompts.h"
+#include "shell/uiUtility.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -106,6 +108,21 @@ TEST(QtFileDialogsTest, OpenStartsInTheFolderOfThePatternWithTheFilter) {
     EXPECT_EQ(dialogs.OpenFile(QStringLiteral("Open"), QString::fromLatin1(kSetupFileFilter),
                                dir.path() + QStringLiteral("/*.sdt")),
               std::optional<QString>(QFileInfo(file).absoluteFilePath()));
+}
+
+TEST(UtilityTest, CenterFormAndSelectText) {
+    QWidget form;
+    form.resize(300, 120);
+    CenterForm(form);
+    const QRect screen = form.screen()->geometry();
+    EXPECT_EQ(form.pos(), QPoint(screen.left() + (screen.width() - 300) / 2,
+                                 screen.top() + (screen.height() - 120) / 2));
+
+    QLineEdit box(QStringLiteral("12.5"));
+    box.setCursorPosition(2);
+    SelectText(box);
+    EXPECT_EQ(box.selectionStart(), 0);
+    EXPECT_EQ(box.selectedText(), QStringLiteral("12.5"));
 }
 
 class LabelRangeDialogTest : public ::testing::Test {
