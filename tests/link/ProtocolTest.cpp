@@ -1,3 +1,4 @@
+#include "support/ForwardingPort.h"
 #include "support/LinkFixture.h"
 
 #include <functional>
@@ -9,41 +10,33 @@ namespace {
 // Sits between the link and the simulated port and may lose or change the board's answers:
 // answerFilter(n, sent, answer) gets the answer to the n-th byte sent (1-based) and returns the
 // byte to deliver, or -1 to lose it.
-class LossyPort final : public SerialPort {
+class LossyPort final : public ForwardingPort {
 public:
-    explicit LossyPort(SimulatedSerialPort& inner) : mInner(inner) {}
+    using ForwardingPort::ForwardingPort;
     std::function<int(int n, int sent, int answer)> answerFilter;
 
-    void SetPortNumber(int n) override { mInner.SetPortNumber(n); }
-    int PortNumber() const override { return mInner.PortNumber(); }
-    void SetSettings(const QString& s) override { mInner.SetSettings(s); }
-    QString Settings() const override { return mInner.Settings(); }
-    bool Open(PortError& e) override { return mInner.Open(e); }
-    void Close() override { mInner.Close(); }
-    bool IsOpen() const override { return mInner.IsOpen(); }
     int BytesWaiting() override { return mHeld >= 0 ? 1 : 0; }
     int ReadByte() override { return std::exchange(mHeld, -1); }
     void DiscardInput() override {
         mHeld = -1;
-        mInner.DiscardInput();
+        mIn.DiscardInput();
     }
     bool Send(const QByteArray& bytes) override {
         mSent += int(bytes.size());
         mLastSent = uint8_t(bytes.back());
-        return mInner.Send(bytes);
+        return mIn.Send(bytes);
     }
     bool WaitForByte(MonoTime deadline) override {
         while (mHeld < 0) {
-            if (!mInner.WaitForByte(deadline))
+            if (!mIn.WaitForByte(deadline))
                 return false;
-            const int b = mInner.ReadByte();
+            const int b = mIn.ReadByte();
             mHeld = answerFilter ? answerFilter(mSent, mLastSent, b) : b;
         }
         return true;
     }
 
 private:
-    SimulatedSerialPort& mInner;
     int mSent = 0;
     int mLastSent = -1;
     int mHeld = -1;

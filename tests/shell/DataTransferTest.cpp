@@ -2,6 +2,7 @@
 #include "boardsim/ProcessModel.h"
 #include "link/Address.h"
 #include "shell/modUtility.h"
+#include "support/ForwardingPort.h"
 #include "support/LinkFixture.h"
 
 #include <set>
@@ -11,25 +12,15 @@ namespace {
 
 // Forwards to the simulated port, but spoils the board's answer to chosen sendings of one byte
 // value (counted from when it is armed): the link sees a wrong echo, the board saw nothing odd.
-class SpoilingPort final : public SerialPort {
+class SpoilingPort final : public test::ForwardingPort {
 public:
-    explicit SpoilingPort(SerialPort& inner) : mIn(inner) {}
+    using ForwardingPort::ForwardingPort;
     void Spoil(uint8_t value, std::set<int> occurrences) {
         mValue = value;
         mOccurrences = std::move(occurrences);
         mSeen = 0;
     }
 
-    void SetPortNumber(int n) override { mIn.SetPortNumber(n); }
-    int PortNumber() const override { return mIn.PortNumber(); }
-    void SetSettings(const QString& s) override { mIn.SetSettings(s); }
-    QString Settings() const override { return mIn.Settings(); }
-    bool Open(PortError& e) override { return mIn.Open(e); }
-    void Close() override { mIn.Close(); }
-    bool IsOpen() const override { return mIn.IsOpen(); }
-    int BytesWaiting() override { return mIn.BytesWaiting(); }
-    void DiscardInput() override { mIn.DiscardInput(); }
-    bool WaitForByte(MonoTime d) override { return mIn.WaitForByte(d); }
     bool Send(const QByteArray& bytes) override {
         for (char c : bytes)
             if (uint8_t(c) == mValue && mOccurrences.count(++mSeen))
@@ -46,7 +37,6 @@ public:
     }
 
 private:
-    SerialPort& mIn;
     int mValue = -1;
     std::set<int> mOccurrences;
     int mSeen = 0;
