@@ -99,9 +99,17 @@ TEST_F(SerialLinkTest, PortInUseIsReportedAsBusyNotAsAPermissionProblem) {
     ASSERT_TRUE(first.Open(error));
     EXPECT_FALSE(second.Open(error));
     EXPECT_TRUE(error.description.contains(pty.device));
-    EXPECT_TRUE(error.description.contains(QStringLiteral("in use")))
-        << error.description.toStdString();
-    EXPECT_TRUE(error.description.contains(QString::number(getpid())));
+    // Where QSerialPort could take a lock file (root may write /var/lock), the holder is
+    // named; otherwise the exclusive open itself is refused as busy. Never a permission problem.
+    const QString& d = error.description;
+    if (d.contains(QStringLiteral("lock file"))) {
+        EXPECT_TRUE(d.contains(QStringLiteral("in use")) && d.contains(QString::number(getpid())))
+            << d.toStdString();
+    } else {
+        EXPECT_TRUE(d.contains(QStringLiteral("another program is using the port")))
+            << d.toStdString();
+    }
+    EXPECT_FALSE(d.contains(QStringLiteral("ermission"))) << d.toStdString();
 }
 
 TEST_F(SerialLinkTest, HungUpPeerClosesThePort) {
