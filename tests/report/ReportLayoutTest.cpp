@@ -1,6 +1,7 @@
 // Where the report puts things, on a recording printer with hand-checkable metrics (see
 // RecordingPrinter.h): 8 x 10.5 inches printable, left margin 0.5.
 #include "RecordingPrinter.h"
+#include "ReportFixtures.h"
 #include "report/modReport.h"
 
 #include <array>
@@ -10,27 +11,17 @@
 namespace quarvelta {
 namespace {
 
+using test::kDate;
+using test::kTitle;
+using test::MakeReport;
 using test::PrintedText;
 using test::RecordingPrinter;
 
-const QString kTitle = QStringLiteral("[demo.sdt]");
-const QString kDate = QStringLiteral("3/14/2024 2:05:07 PM");
-
 DataSet DemoData() {
-    DataSet d = DefaultDataSet(VersionKey());
-    d.Value[kItemMaxCycle] = 1234;
-    d.Value[kItemFeedbackMask] = 5;
-    d.Value[ShiftItem(0)] = 1234;
+    DataSet d = test::ReportTestData();
     d.Value[OnItem(0, 0)] = 7;
     d.Value[OnItem(0, 7)] = 123;
     return d;
-}
-
-modReport MakeReport() {
-    modReport r;
-    r.SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    r.SetNow([] { return kDate; });
-    return r;
 }
 
 RecordingPrinter Print(modReport& r, const DataSet& d = DemoData()) {

@@ -1,5 +1,6 @@
 // The report end to end: printed into PDF files through the Qt printer and read back as text.
 #include "PdfReadBack.h"
+#include "ReportFixtures.h"
 #include "report/PagedPrinter.h"
 #include "report/modReport.h"
 
@@ -13,27 +14,14 @@ namespace {
 
 using namespace test;
 
-const QString kTitle = QStringLiteral("[demo.sdt]");
-const QString kDate = QStringLiteral("3/14/2024 2:05:07 PM");
-
 DataSet DemoData() {
-    DataSet d = DefaultDataSet(VersionKey());
-    d.Value[kItemMaxCycle] = 1234;
-    d.Value[kItemFeedbackMask] = 5;
-    d.Value[ShiftItem(0)] = 1234;
+    DataSet d = test::ReportTestData();
     for (int n = 0; n < kLabelCount; ++n)
         for (int k = 0; k < kDuctorCount; ++k) {
             d.Value[OnItem(n, k)] = 20 + (n * 37 + k * 11) % 160;
             d.Value[CycleItem(n, k)] = 250 + (n * 13 + k * 29) % 25 * 10;
         }
     return d;
-}
-
-modReport MakeReport() {
-    modReport r;
-    r.SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    r.SetNow([] { return kDate; });
-    return r;
 }
 
 QString WritePdf(modReport& r, const QString& name, const QTemporaryDir& dir) {
