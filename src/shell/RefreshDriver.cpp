@@ -6,68 +6,36 @@
 
 namespace quarvelta {
 
+// The runner is the driver's own child and the driver the window's: both go with the window.
 RefreshDriver::RefreshDriver(RefreshClient& client, RSComm& link, std::function<void()> setCommMode,
-                             QObject* parent)
-    : QObject(parent), mClient(client), mLink(link), mSetCommMode(std::move(setCommMode)) {
-    mTimer.setSingleShot(false);
-    connect(&mTimer, &QTimer::timeout, this, &RefreshDriver::Turn);
-}
+                             QObject& owner)
+    : QObject(&owner), mClient(client), mLink(link), mSetCommMode(std::move(setCommMode)),
+      mRunner(link, *this, [this] { return Step(); }) {}
 
 void RefreshDriver::Start() {
     if (mFormActive)
         return;
     mFormActive = true;
     mNextStep = -1;
+    mRunner.Start();
     // The window is prepared for the mode at once, not one turn after it is shown.
-    Turn();
+    mRunner.Turn();
 }
 
 void RefreshDriver::Stop() {
     mFormActive = false;
-    mTimer.stop();
+    mRunner.Stop();
 }
 
-void RefreshDriver::Pause() {
-    ++mPauses;
-    Schedule();
-}
-
-void RefreshDriver::Resume() {
-    if (mPauses > 0)
-        --mPauses;
-    Schedule();
-}
-
-// Zero interval only while there is an online request to make right away.
-void RefreshDriver::Schedule() {
-    if (!mFormActive) {
-        mTimer.stop();
-        return;
-    }
-    const bool fast = mLink.OnlineMode && mPauses == 0 && !mLink.Busy();
-    const int interval = fast ? 0 : kOfflineIntervalMs;
-    if (!mTimer.isActive() || mTimer.interval() != interval)
-        mTimer.start(interval);
-}
-
-void RefreshDriver::Turn() {
-    // A turn that comes while the link's own message box runs the event loop, or while a step
-    // of this driver is still running, must not start another request.
-    if (!mFormActive || mInTurn || mPauses > 0 || mLink.Busy()) {
-        Schedule();
-        return;
-    }
+StepRunner::Next RefreshDriver::Step() {
     QPointer<RefreshDriver> alive(this);
-    mInTurn = true;
-    ++mTurns;
     if (mNextStep < 0)
         PassHead();
     else
         OnlineStep();
     if (alive.isNull())
-        return;
-    mInTurn = false;
-    Schedule();
+        return StepRunner::Next::Stop;
+    return mLink.OnlineMode ? StepRunner::Next::Now : StepRunner::Next::Idle;
 }
 
 void RefreshDriver::PassHead() {

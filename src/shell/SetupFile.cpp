@@ -258,8 +258,14 @@ bool SetupFileCommands::OpenChosen(const QString& path, bool& again) {
     mU.gFileDataSet = DataSet{};
     SdtReadResult read = ReadSetupFile(path);
     Pump();
-    if (read.status != SdtStatus::Valid)
-        return false; // a file that cannot be read leaves everything as it was, silently
+    if (read.status != SdtStatus::Valid) {
+        // Nothing is taken from a file that cannot be read; the user is told why.
+        mPrompts.Tell(QStringLiteral("The set-up file could not be opened:\r\n") + path +
+                          QStringLiteral("\r\n\r\n") + read.why +
+                          QStringLiteral("\r\n\r\nThe data set has not been changed."),
+                      QString::fromLatin1(kTitle), PromptIcon::Warning);
+        return false;
+    }
     mU.gFileDataSet = std::move(read.data);
     if (mU.gFileDataSet.Version != mU.gVersionKey) {
         const PromptAnswer a = mPrompts.Ask(

@@ -1,15 +1,13 @@
 #include "shell/frmMDIMain.h"
 
 #include "link/ProgramPaths.h"
+#include "link/RSComm.h"
 #include "link/Prompts.h"
 #include "report/modReport.h"
 #include "shell/BackgroundUpdate.h"
-#include "shell/DataTransfer.h"
 #include "shell/RefreshDriver.h"
 #include "shell/SetupFile.h"
-#include "shell/frmLabelRange.h"
 #include "shell/frmMain.h"
-#include "shell/frmProcessing.h"
 #include "shell/modUtility.h"
 #include "shell/uiHelpViewer.h"
 
@@ -23,7 +21,6 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
 
@@ -53,9 +50,6 @@ QString Indexed(const char* name, int i) {
     return QStringLiteral("%1(%2)").arg(name).arg(i);
 }
 
-const char* const kTransferItems[] = {"Set-up Data", "Shift Data", "Label Data", nullptr, "All"};
-const char* const kWindowItems[] = {"&1 Main Display", "&2 Set-up Parameters", "&3 Shift Data",
-                                    "&4 Color Control", "&5 I/O States"};
 
 } // namespace
 
@@ -74,7 +68,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     // Start-up, in its order.
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
-    SetChildWindow(0, [](frmMDIMain& m) -> QWidget* { return new frmMain(m); });
+    SetChildWindow(0, [](ShellContext& s) -> QWidget* { return new frmMain(s); });
     WindowSwitch(0);
     mU.InitDataSets();
     mReport.SetReportDefaults();
@@ -102,142 +96,6 @@ frmMDIMain::~frmMDIMain() {
 void frmMDIMain::ShowCaption(const QString& caption) {
     mCaption = caption;
     setWindowTitle(caption);
-}
-
-// --- Menus ---
-
-QAction* frmMDIMain::AddItem(QMenu* menu, const QString& name, const QString& caption,
-                             const QKeySequence& key, std::function<void()> action) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(name);
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    if (action)
-        connect(a, &QAction::triggered, this, [action] { action(); });
-    else
-        a->setEnabled(false); // carried out by a window that is not part of the tool yet
-    return a;
-}
-
-QAction* frmMDIMain::AddSeparator(QMenu* menu, const QString& name) {
-    QAction* a = menu->addSeparator();
-    a->setObjectName(name);
-    return a;
-}
-
-QMenu* frmMDIMain::AddMenu(QMenu* parent, const QString& name, const QString& caption) {
-    QMenu* m = parent != nullptr ? parent->addMenu(caption) : menuBar()->addMenu(caption);
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
-    return m;
-}
-
-void frmMDIMain::BuildMenus() {
-    BuildFileMenu();
-    BuildEditMenu();
-    BuildViewMenu();
-    BuildWindowMenu();
-    BuildHelpMenu();
-}
-
-void frmMDIMain::BuildFileMenu() {
-    QMenu* file = AddMenu(nullptr, QStringLiteral("mnuFile"), QStringLiteral("&File"));
-    AddItem(file, QStringLiteral("mnuFileNew"), QStringLiteral("&New..."), QKeySequence("Ctrl+N"),
-            [this] { mFiles->FileNew(); });
-    AddItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open..."), QKeySequence("Ctrl+O"),
-            [this] { mFiles->FileOpen(); });
-    AddItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("&Save"), QKeySequence("Ctrl+S"),
-            [this] { mFiles->FileSave(); });
-    AddItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("Save &As..."), {},
-            [this] { mFiles->FileSaveAs(); });
-    AddSeparator(file, QStringLiteral("mnuFileSeparator1"));
-    AddItem(file, QStringLiteral("mnuFileExport"), QStringLiteral("Export Shift Data..."),
-            QKeySequence("Ctrl+X"));
-    AddSeparator(file, QStringLiteral("mnuFileSeparator2"));
-    QMenu* up =
-        AddMenu(file, QStringLiteral("mnuFileUpload"), QStringLiteral("&Upload (save) Data"));
-    for (int i = 0; i < 5; ++i) {
-        if (kTransferItems[i] == nullptr)
-            AddSeparator(up, Indexed("mnuFileUploadData", i));
-        else
-            AddItem(up, Indexed("mnuFileUploadData", i), QString::fromLatin1(kTransferItems[i]), {},
-                    [this, i] { UploadData(i); });
-    }
-    AddItem(file, QStringLiteral("mnuFileDownloadProgram"), QStringLiteral("&Download Program"));
-    QMenu* down = AddMenu(file, QStringLiteral("mnuFileDownload"),
-                          QStringLiteral("Dow&nload (restore) Data"));
-    for (int i = 0; i < 5; ++i) {
-        if (kTransferItems[i] == nullptr)
-            AddSeparator(down, Indexed("mnuFileDownloadData", i));
-        else
-            AddItem(down, Indexed("mnuFileDownloadData", i), QString::fromLatin1(kTransferItems[i]),
-                    {}, [this, i] { DownloadData(i); });
-    }
-    AddSeparator(file, QStringLiteral("mnuFileSeparator3"));
-    AddItem(file, QStringLiteral("mnuFilePrintSetup"), QStringLiteral("&Report Setup"));
-    AddItem(file, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print Report..."),
-            QKeySequence("Ctrl+P"));
-    AddSeparator(file, QStringLiteral("mnuFileSeparator4"));
-    AddItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("E&xit"), {}, [this] { close(); });
-}
-
-void frmMDIMain::BuildEditMenu() {
-    QMenu* edit = AddMenu(nullptr, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
-    QAction* offline =
-        AddItem(edit, QStringLiteral("mnuEditOfflineEditing"),
-                QStringLiteral("Enable &Offline Editing"), QKeySequence("F2"), [this] {
-                    mU.gOfflineEditing =
-                        MenuItem(QStringLiteral("mnuEditOfflineEditing"))->isChecked();
-                });
-    offline->setCheckable(true);
-    AddSeparator(edit, QStringLiteral("mnuEditSeparator1"));
-    AddItem(edit, QStringLiteral("mnuEditCommPort"), QStringLiteral("Co&mm Port"),
-            QKeySequence("Ctrl+M"));
-    AddSeparator(edit, QStringLiteral("mnuEditSeparator2"));
-    AddItem(edit, QStringLiteral("mnuEditPasscode"), QStringLiteral("Color Control Passcode"));
-}
-
-void frmMDIMain::BuildViewMenu() {
-    QMenu* view = AddMenu(nullptr, QStringLiteral("mnuView"), QStringLiteral("&View"));
-    AddItem(view, QStringLiteral("mnuViewTargetBoardStatus"),
-            QStringLiteral("&Target Board Interface"));
-    AddSeparator(view, QStringLiteral("mnuViewSep1"));
-    QAction* on = AddItem(view, QStringLiteral("mnuViewOnline"), QStringLiteral("O&nline Data"),
-                          QKeySequence("F3"), [this] { ViewOnline(); });
-    QAction* off = AddItem(view, QStringLiteral("mnuViewOffline"), QStringLiteral("O&ffline Data"),
-                           QKeySequence("F4"), [this] { ViewOffline(); });
-    on->setCheckable(true);
-    off->setCheckable(true);
-    off->setChecked(true);
-}
-
-void frmMDIMain::BuildWindowMenu() {
-    QMenu* window = AddMenu(nullptr, QStringLiteral("mnuWindow"), QStringLiteral("&Window"));
-    for (int i = 0; i < kChildCount; ++i) {
-        QAction* a =
-            AddItem(window, Indexed("mnuWindowForm", i), QString::fromLatin1(kWindowItems[i]), {},
-                    [this, i] {
-                        // The check marks are the window switching's to set.
-                        for (int k = 0; k < kChildCount; ++k)
-                            MenuItem(Indexed("mnuWindowForm", k))->setChecked(k == mCurrentChild);
-                        WindowSwitch(i);
-                    });
-        a->setCheckable(true);
-        a->setChecked(i == 0);
-        a->setEnabled(false); // until its window is registered (SetChildWindow)
-    }
-}
-
-void frmMDIMain::BuildHelpMenu() {
-    QMenu* help = AddMenu(nullptr, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
-    AddItem(help, QStringLiteral("mnuHelpHelpTopics"), QStringLiteral("&Help Topics"),
-            QKeySequence("Ctrl+H"), [this] { HelpTopics(); });
-    AddSeparator(help, QStringLiteral("mnuHelpSeparator0"));
-    AddItem(help, QStringLiteral("mnuHelpAbout"), QStringLiteral("&About QUARVELTA"));
-}
-
-QAction* frmMDIMain::MenuItem(const QString& objectName) const {
-    return findChild<QAction*>(objectName);
 }
 
 // --- Status bar ---
@@ -292,36 +150,6 @@ void frmMDIMain::SetCommMode() {
         link.OnlineMode = false;
 }
 
-void frmMDIMain::ViewOnline() {
-    if (mShutDown || gRSComm->Busy())
-        return;
-    gRSComm->OnlineMode = true;
-    SetCommMode();
-}
-
-void frmMDIMain::ViewOffline() {
-    if (mShutDown || gRSComm->Busy())
-        return;
-    gRSComm->OnlineMode = false;
-    SetCommMode();
-}
-
-void frmMDIMain::ModePanelClicked() {
-    if (mShutDown || gRSComm->Busy())
-        return;
-    gRSComm->OnlineMode = !gRSComm->OnlineMode;
-    SetCommMode();
-}
-
-bool frmMDIMain::SwitchToOnline() {
-    if (gRSComm->OnlineMode)
-        return true;
-    if (!AskSwitchOnline(mPrompts))
-        return false;
-    ViewOnline();
-    return true;
-}
-
 // --- Background update ---
 
 void frmMDIMain::BackgroundUpdate() {
@@ -352,10 +180,6 @@ void frmMDIMain::CloseChild(int i) {
     sub->hide();
     mArea->removeSubWindow(sub);
     sub->deleteLater();
-    // A maximized child puts back the caption the window had when it was maximized, which is
-    // stale once a file has been opened or saved since.
-    if (!mCaption.isEmpty())
-        setWindowTitle(mCaption);
 }
 
 void frmMDIMain::SetChildWindow(int i, ChildFactory factory) {
@@ -398,56 +222,6 @@ int frmMDIMain::RunModal(QDialog& dialog) {
     return result;
 }
 
-// --- Data transfers ---
-
-void frmMDIMain::UploadData(int index) {
-    if (!ConfirmTransfer(mPrompts, true))
-        return;
-    mU.gUploadNOW = GeneralDateNow();
-    Transfer(index);
-}
-
-void frmMDIMain::DownloadData(int index) {
-    if (!ConfirmTransfer(mPrompts, false))
-        return;
-    Transfer(index + 10);
-}
-
-void frmMDIMain::Transfer(int mode) {
-    if (!SwitchToOnline())
-        return;
-    mU.gTransferMode = int16_t(mode);
-    if (IsLabelTransfer(mode)) {
-        frmLabelRange range(mU, this);
-        RunModal(range);
-    } else {
-        mU.gTransferCancelled = false;
-    }
-    if (mU.gTransferCancelled)
-        return;
-    frmProcessing progress(*gRSComm, mU, mPrompts, this);
-    RunModal(progress);
-}
-
-// --- Help ---
-
-void frmMDIMain::HelpTopics() {
-    if (mHelpViewer.isNull())
-        mHelpViewer = new HelpViewer(this);
-    if (!mHelpViewer->OpenContents(mHelpFile)) {
-        mPrompts.Tell(QStringLiteral("The help file cannot be opened:\r\n") + mHelpFile,
-                      QStringLiteral("QUARVELTA"), PromptIcon::Information);
-        return;
-    }
-    mHelpViewer->show();
-    mHelpViewer->raise();
-    mHelpViewer->activateWindow();
-}
-
-HelpViewer* frmMDIMain::Help() const {
-    return mHelpViewer.data();
-}
-
 // --- Shutdown ---
 
 bool frmMDIMain::ShutDown() {
@@ -474,6 +248,13 @@ bool frmMDIMain::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMDIMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && !mCaption.isEmpty() &&
+        windowTitle() != mCaption)
+        setWindowTitle(mCaption);
 }
 
 void frmMDIMain::closeEvent(QCloseEvent* event) {

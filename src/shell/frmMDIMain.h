@@ -1,5 +1,5 @@
 #pragma once
-#include "link/RSComm.h"
+#include "shell/ShellContext.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +22,7 @@ class Clock;
 class FileDialogs;
 class HelpViewer;
 class Prompts;
+class RSComm;
 class SerialPort;
 class SetupFileCommands;
 class modReport;
@@ -38,8 +39,9 @@ struct ShellServices {
 };
 
 // The multiple-document main window: menus, status bar, modes, the one child window, start-up
-// and shutdown. Child windows reach the link, the shared state and SetCommMode through it.
-class frmMDIMain final : public QMainWindow {
+// and shutdown. Child windows reach the link, the shared state and SetCommMode through its
+// ShellContext side only.
+class frmMDIMain final : public QMainWindow, public ShellContext {
     Q_OBJECT
 public:
     static constexpr int kChildCount = 5;
@@ -49,36 +51,36 @@ public:
     explicit frmMDIMain(const ShellServices& services, QWidget* parent = nullptr);
     ~frmMDIMain() override;
 
-    // --- For the child windows and dialogs ---
-    RSComm& Link() { return *gRSComm; }
-    modUtility& Utility() { return mU; }
-    modReport& Report() { return mReport; }
-    Prompts& UserPrompts() { return mPrompts; }
-    FileDialogs& Dialogs() { return mDialogs; }
+    // --- For the child windows and dialogs (ShellContext) ---
+    RSComm& Link() override { return *gRSComm; }
+    modUtility& Utility() override { return mU; }
+    modReport& Report() override { return mReport; }
+    Prompts& UserPrompts() override { return mPrompts; }
+    FileDialogs& Dialogs() override { return mDialogs; }
     SetupFileCommands& Files() { return *mFiles; }
     const QString& HelpFile() const { return mHelpFile; }
-    // The caption: base caption + file caption. (While a child window is maximized the title
-    // bar also names it, as multiple-document windows do.)
+    // The caption: base caption + file caption, always. The open child window's name does not
+    // follow it (the Window menu's check mark tells which one is open).
     const QString& Caption() const { return mCaption; }
 
-    // Applies OnlineMode to the link (opens or closes it) and to the display.
-    void SetCommMode();
-    // The switch-to-online prompt: false when the caller's command ends.
-    bool SwitchToOnline();
+    void SetCommMode() override;
+    bool SwitchToOnline() override;
     // Window menu item i (0..4).
     void WindowSwitch(int i);
     // How child window i is made; its Window menu item is enabled only when it has one. The
     // windows of the tool are registered by the constructor.
-    using ChildFactory = std::function<QWidget*(frmMDIMain&)>;
+    using ChildFactory = std::function<QWidget*(ShellContext&)>;
     void SetChildWindow(int i, ChildFactory factory);
     // Shows a dialog modally with the child window's refresh held, so that the dialog's own
     // work has the link to itself (the background timer keeps running).
-    int RunModal(QDialog& dialog);
+    int RunModal(QDialog& dialog) override;
 
     // --- Menu commands ---
     void ViewOnline();
     void ViewOffline();
     void ModePanelClicked();
+    void WindowMenuChosen(int i); // Window > item i
+    void OfflineEditingChosen();  // Edit > Enable Offline Editing (its check mark has changed)
     void UploadData(int index);   // File > Upload (save) Data > item index
     void DownloadData(int index); // File > Download (restore) Data > item index
     void HelpTopics();
@@ -100,22 +102,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keeps the caption in its one form when a maximized child window appends its own name.
+    void changeEvent(QEvent* event) override;
     // Child windows are closed by window switching and shutdown only.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildMenus();
-    void BuildFileMenu();
-    void BuildEditMenu();
-    void BuildViewMenu();
-    void BuildWindowMenu();
-    void BuildHelpMenu();
+    void BuildMenus(); // from the menu table (frmMDIMainMenus.cpp)
     void BuildStatusBar();
     void UpdateDateTime();
-    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
-                     const QKeySequence& key = {}, std::function<void()> action = {});
-    QAction* AddSeparator(QMenu* menu, const QString& name);
-    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption);
     void CloseChild(int i);
     void Transfer(int mode);
     void ShowCaption(const QString& caption);

@@ -2,7 +2,6 @@
 
 #include "link/RSComm.h"
 #include "shell/BackgroundUpdate.h"
-#include "shell/frmMDIMain.h"
 #include "shell/modUtility.h"
 #include "shell/uiPrompts.h"
 #include "shell/uiUtility.h"
@@ -17,13 +16,10 @@
 
 namespace quarvelta {
 
-frmMain::frmMain(frmMDIMain& main, QWidget* parent)
-    : QWidget(parent), mMain(main), mAddress(QString::fromLatin1(kSpeedAddress)),
-      mRefresh(new RefreshDriver(
-          *this, main.Link(), [&main] { main.SetCommMode(); }, this)) {
+frmMain::frmMain(ShellContext& shell, QWidget* parent)
+    : RefreshingWindow(shell, parent), mAddress(QString::fromLatin1(kSpeedAddress)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Main Display"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
     fraDisplay0 = new QGroupBox(QStringLiteral("Machine CPM"), this);
     fraDisplay0->setObjectName(QStringLiteral("fraDisplay(0)"));
@@ -54,25 +50,13 @@ frmMain::frmMain(frmMDIMain& main, QWidget* parent)
     (new QVBoxLayout(fraMessageDisplay))->addWidget(txtMessageDisplay);
 
     // Takes the focus so that no other control keeps it.
-    cmdDefault = new QPushButton(QStringLiteral("-"), this);
-    cmdDefault->setObjectName(QStringLiteral("cmdDefault"));
-    cmdDefault->setFixedSize(24, 24);
+    cmdDefault = MakeFocusSink(*this);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(fraDisplay0, 0, 0);
     grid->addWidget(fraDisplay1, 0, 1);
     grid->addWidget(fraMessageDisplay, 1, 0, 1, 2);
-    grid->addWidget(cmdDefault, 2, 1, Qt::AlignRight);
     grid->setRowStretch(1, 1);
-}
-
-// Activation: the window fills the main window and its refresh cycle starts (once).
-void frmMain::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (mRefresh->Active())
-        return;
-    MaximizeInMainWindow(*this);
-    mRefresh->Start();
 }
 
 void frmMain::PrepareOnline() {
@@ -93,7 +77,7 @@ void frmMain::PrepareOffline() {
 }
 
 void frmMain::BeginPass() {
-    const QString& message = mMain.Utility().gSystemMessage;
+    const QString& message = Shell().Utility().gSystemMessage;
     if (message == mShownMessage)
         return; // rewriting the same text would lose the user's selection and scroll position
     mShownMessage = message;
@@ -101,7 +85,7 @@ void frmMain::BeginPass() {
 }
 
 bool frmMain::RefreshOnlineStep(int) {
-    RSComm& link = mMain.Link();
+    RSComm& link = Shell().Link();
     mDataRead = link.RSRead(mAddress);
     if (link.CommError)
         return false;
@@ -110,7 +94,7 @@ bool frmMain::RefreshOnlineStep(int) {
 }
 
 void frmMain::AlarmReset() {
-    RSComm& link = mMain.Link();
+    RSComm& link = Shell().Link();
     if (!link.CommError)
         link.RSWrite(QString::fromLatin1(kAlarmResetAddress), QStringLiteral("1"));
 }

@@ -1,7 +1,5 @@
 #pragma once
-#include "shell/RefreshDriver.h"
-
-#include <QWidget>
+#include "shell/uiRefreshingWindow.h"
 
 class QGroupBox;
 class QLabel;
@@ -10,20 +8,14 @@ class QPushButton;
 
 namespace quarvelta {
 
-class frmMDIMain;
-
 // The Main Display: the machine speed, the system message of the background update, and the
 // alarm reset. It refreshes itself while it is the open child window.
-class frmMain final : public QWidget, private RefreshClient {
+class frmMain final : public RefreshingWindow {
     Q_OBJECT
 public:
-    explicit frmMain(frmMDIMain& main, QWidget* parent = nullptr);
+    explicit frmMain(ShellContext& shell, QWidget* parent = nullptr);
 
-    RefreshDriver& Refresh() { return *mRefresh; }
     const QString& DataRead() const { return mDataRead; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void PrepareOnline() override;
@@ -34,11 +26,9 @@ private:
     void RefreshOffline() override {}
     void AlarmReset();
 
-    frmMDIMain& mMain;
     QString mAddress; // the one address the window reads: the machine speed
     QString mDataRead;
     QString mShownMessage;
-    RefreshDriver* mRefresh;
 
     QGroupBox* fraDisplay0;
     QGroupBox* fraDisplay1;

@@ -12,15 +12,9 @@
 #include <QVBoxLayout>
 
 namespace quarvelta {
-namespace {
-
-// While the link is busy (one of its messages is open) the next item waits this long.
-constexpr int kBusyRetryMs = 50;
-
-} // namespace
-
 frmProcessing::frmProcessing(RSComm& link, modUtility& u, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), mLink(link), mPrompts(prompts), mTransfer(link, u) {
+    : QDialog(parent), mPrompts(prompts), mTransfer(link, u),
+      mRunner(new StepRunner(link, *this, [this] { return Step(); })) {
     setObjectName(QStringLiteral("frmProcessing"));
     setWindowTitle(QString());
     setModal(true);
@@ -54,37 +48,30 @@ frmProcessing::frmProcessing(RSComm& link, modUtility& u, Prompts& prompts, QWid
     prgProcessing->setValue(0);
     lblProcessing->setText(TransferStatusText(u.gTransferMode));
 
-    connect(&mTimer, &QTimer::timeout, this, &frmProcessing::Turn);
     adjustSize();
     CenterForm(*this);
 }
 
 void frmProcessing::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (mStarted)
-        return;
-    mStarted = true;
-    mTimer.start(0);
+    mRunner->Start(); // once: a running runner ignores it
 }
 
 void frmProcessing::reject() {
     mTransfer.Cancel();
 }
 
-void frmProcessing::Turn() {
-    if (mLink.Busy()) {
-        mTimer.setInterval(kBusyRetryMs);
-        return;
-    }
-    mTimer.setInterval(0);
+StepRunner::Next frmProcessing::Step() {
     const DataTransfer::Step s = mTransfer.Next();
     prgProcessing->setValue(std::min(mTransfer.Progress(), prgProcessing->maximum()));
-    if (s != DataTransfer::Step::Continue)
-        Finish(s);
+    if (s == DataTransfer::Step::Continue)
+        return StepRunner::Next::Now;
+    Finish(s);
+    return StepRunner::Next::Stop;
 }
 
 void frmProcessing::Finish(DataTransfer::Step result) {
-    mTimer.stop();
+    mRunner->Stop();
     mResult = result;
     if (result == DataTransfer::Step::Failed)
         ShowTransferError(mPrompts);

@@ -1,8 +1,8 @@
 #pragma once
 #include "shell/DataTransfer.h"
+#include "shell/StepRunner.h"
 
 #include <QDialog>
-#include <QTimer>
 
 class QLabel;
 class QProgressBar;
@@ -35,15 +35,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Turn();
+    StepRunner::Next Step();
     void Finish(DataTransfer::Step result);
 
-    RSComm& mLink;
     Prompts& mPrompts;
     DataTransfer mTransfer;
     DataTransfer::Step mResult = DataTransfer::Step::Continue;
-    QTimer mTimer;
-    bool mStarted = false;
+    StepRunner* mRunner; // a child of this window: no item moves after it has gone
 
     QLabel* lblProcessing;
     QProgressBar* prgProcessing;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -25,6 +26,16 @@ void SelectText(QLineEdit& textBox) {
 void MaximizeInMainWindow(QWidget& child) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(child.parentWidget()))
         sub->showMaximized();
+}
+
+QPushButton* MakeFocusSink(QWidget& window) {
+    auto* sink = new QPushButton(QStringLiteral("-"), &window);
+    sink->setObjectName(QStringLiteral("cmdDefault"));
+    sink->setFocusPolicy(Qt::NoFocus); // setFocus() still works; Tab and clicks pass it by
+    sink->setAutoDefault(false);
+    sink->setFlat(true);
+    sink->setGeometry(-16, -16, 8, 8);
+    return sink;
 }
 
 } // namespace quarvelta

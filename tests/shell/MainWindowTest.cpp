@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QStatusBar>
 
 namespace quarvelta::test {
@@ -223,7 +224,7 @@ TEST_F(MainWindowTest, OfflineEditingTogglesItsCheckAndTheFlag) {
 
 TEST_F(MainWindowTest, WindowSwitchingKeepsExactlyOneChildOpen) {
     int made = 0;
-    main->SetChildWindow(2, [&made](frmMDIMain&) {
+    main->SetChildWindow(2, [&made](ShellContext&) {
         ++made;
         auto* w = new QWidget;
         w->setObjectName(QStringLiteral("frmData"));
@@ -305,7 +306,7 @@ TEST_F(MainWindowTest, SaveAsNamesTheFileInTheCaption) {
 }
 
 TEST_F(MainWindowTest, CaptionOfASavedFileSurvivesWindowSwitching) {
-    main->SetChildWindow(2, [](frmMDIMain&) { return new QWidget; });
+    main->SetChildWindow(2, [](ShellContext&) { return new QWidget; });
     dialogs.Answer(dir.path() + QStringLiteral("/line3.sdt"));
     Item(QStringLiteral("mnuFileSaveAs"))->trigger();
     for (int i : {2, 0}) {
@@ -314,6 +315,44 @@ TEST_F(MainWindowTest, CaptionOfASavedFileSurvivesWindowSwitching) {
         EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("QUARVELTA - [line3.sdt]")))
             << main->windowTitle().toStdString();
     }
+}
+
+// One form of the caption, from start-up on: base caption + file caption, whichever child window
+// is open and maximized.
+TEST_F(MainWindowTest, CaptionHasOneFormAtStartUpAndAfterEveryFileCommand) {
+    main->SetChildWindow(2, [](ShellContext&) {
+        auto* w = new QWidget;
+        w->setWindowTitle(QStringLiteral("Shift Data"));
+        return w;
+    });
+    const auto title = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return main->windowTitle().toStdString();
+    };
+    EXPECT_EQ(title(), "QUARVELTA - [unnamed]");
+    Item(QStringLiteral("mnuWindowForm(2)"))->trigger();
+    main->CurrentChild()->parentWidget()->showMaximized();
+    EXPECT_EQ(title(), "QUARVELTA - [unnamed]");
+    dialogs.Answer(dir.path() + QStringLiteral("/line3.sdt"));
+    Item(QStringLiteral("mnuFileSaveAs"))->trigger();
+    EXPECT_EQ(title(), "QUARVELTA - [line3.sdt]");
+    Item(QStringLiteral("mnuWindowForm(0)"))->trigger();
+    EXPECT_EQ(title(), "QUARVELTA - [line3.sdt]");
+    Item(QStringLiteral("mnuFileNew"))->trigger();
+    EXPECT_EQ(title(), "QUARVELTA - [unnamed]");
+}
+
+TEST_F(MainWindowTest, FocusSinkTakesTheFocusWithoutBeingSeenOrTabbedTo) {
+    auto* sink = Control<QPushButton>(QStringLiteral("cmdDefault"));
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->text(), QStringLiteral("-"));
+    EXPECT_TRUE(sink->visibleRegion().isEmpty());
+    EXPECT_EQ(sink->focusPolicy(), Qt::NoFocus);
+    auto* reset = Control<QPushButton>(QStringLiteral("cmdAlarmReset"));
+    reset->setEnabled(true);
+    reset->setFocus();
+    sink->setFocus();
+    EXPECT_TRUE(sink->hasFocus());
 }
 
 TEST_F(MainWindowTest, YesThenCancelledSaveAsAbandonsOpenAndNew) {

@@ -1,26 +1,34 @@
 // The refresh-cycle driver: pass structure, one request per turn, mode changes, the link's
 // busy time, and the end of its window.
-#include "shell/RefreshDriver.h"
+#include "report/modReport.h"
+#include "shell/modUtility.h"
+#include "shell/uiRefreshingWindow.h"
 #include "support/LinkFixture.h"
+#include "support/RunPass.h"
+#include "support/ScriptedFileDialogs.h"
+#include "support/TestShell.h"
 
 #include <QPointer>
 
 namespace quarvelta::test {
 namespace {
 
-class Client final : public RefreshClient {
+// A window whose cycle reads one byte per online step and logs what the driver asks of it.
+class Client final : public RefreshingWindow {
 public:
-    Client(RSComm& link, int steps) : mLink(link), mSteps(steps) {}
+    Client(ShellContext& shell, int steps) : RefreshingWindow(shell), mSteps(steps) {}
+
     void PrepareOnline() override { log += "P+"; }
     void PrepareOffline() override { log += "P-"; }
     void BeginPass() override { log += "B"; }
     int OnlineStepCount() override { return mSteps; }
     bool RefreshOnlineStep(int step) override {
         log += std::to_string(step);
-        mLink.RSRead(QStringLiteral("B%1").arg(100 + step));
+        RSComm& link = Shell().Link();
+        link.RSRead(QStringLiteral("B%1").arg(100 + step));
         if (onStep)
             onStep(step);
-        return !mLink.CommError;
+        return !link.CommError;
     }
     void RefreshOffline() override { log += "O"; }
 
@@ -28,31 +36,28 @@ public:
     std::function<void(int)> onStep;
 
 private:
-    RSComm& mLink;
     int mSteps;
 };
 
 class RefreshDriverTest : public LinkFixture {
 protected:
     RefreshDriverTest()
-        : owner(new QObject), client(link, 3), driver(new RefreshDriver(
-                                                   client, link,
-                                                   [this] {
-                                                       ++setCommModeCalls;
-                                                       link.CloseRSComm();
-                                                   },
-                                                   owner)) {}
-    ~RefreshDriverTest() override { delete owner.data(); }
+        : shell(link, port, u, report, prompts, dialogs), window(new Client(shell, 3)),
+          driver(&window->Refresh()), client(*window) {}
+    ~RefreshDriverTest() override { delete window.data(); }
 
     void Turns(int n) {
         for (int i = 0; i < n; ++i)
             driver->Turn();
     }
 
-    QPointer<QObject> owner;
-    Client client;
+    modUtility u;
+    modReport report;
+    ScriptedFileDialogs dialogs;
+    TestShell shell;
+    QPointer<Client> window;
     QPointer<RefreshDriver> driver;
-    int setCommModeCalls = 0;
+    Client& client;
 };
 
 TEST_F(RefreshDriverTest, OfflinePreparesOnceAndShowsTheDataSetEachPass) {
@@ -89,7 +94,7 @@ TEST_F(RefreshDriverTest, ModeChangeEndsThePassAndPreparesOnce) {
     link.CloseRSComm();
     Turns(3);
     EXPECT_EQ(client.log, "BP+0BP-OBO");
-    EXPECT_EQ(setCommModeCalls, 0);
+    EXPECT_EQ(shell.setCommModeCalls, 0);
 }
 
 TEST_F(RefreshDriverTest, CommErrorTakesTheToolOfflineOnTheNextPass) {
@@ -99,7 +104,7 @@ TEST_F(RefreshDriverTest, CommErrorTakesTheToolOfflineOnTheNextPass) {
     driver->Turn(); // step 0 fails; the retry prompt is cancelled
     EXPECT_TRUE(link.CommError);
     driver->Turn();
-    EXPECT_EQ(setCommModeCalls, 1);
+    EXPECT_EQ(shell.setCommModeCalls, 1);
     EXPECT_FALSE(link.OnlineMode);
     EXPECT_EQ(client.log, "BP+0BP-O");
     EXPECT_FALSE(driver->OnlineReady());
@@ -111,9 +116,8 @@ TEST_F(RefreshDriverTest, DoesNothingWhileTheLinkIsBusy) {
     board.Faults().silent = true;
     // A second driver (another window's cycle) gets turns while the first one's read is
     // waiting for the user's answer.
-    Client other(link, 1);
-    RefreshDriver second(
-        other, link, [] {}, nullptr);
+    Client other(shell, 1);
+    RefreshDriver& second = other.Refresh();
     second.Start();
     other.log.clear();
     bool busySeen = false;
@@ -149,11 +153,51 @@ TEST_F(RefreshDriverTest, StartingTwiceRunsOneCycle) {
 TEST_F(RefreshDriverTest, WindowClosedDuringAStepIsNeverTouchedAgain) {
     Open();
     driver->Start();
-    client.onStep = [this](int) { delete owner.data(); };
+    client.onStep = [this](int) { delete window.data(); };
     driver->Turn(); // the step deletes the window (and its driver) under the driver's feet
-    EXPECT_TRUE(owner.isNull());
+    EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(driver.isNull());
     EXPECT_EQ(client.log, "BP+0");
+}
+
+TEST_F(RefreshDriverTest, WindowDeletedWithAStepPendingRunsNothingAfter) {
+    Open();
+    driver->Start();
+    ASSERT_EQ(driver->Runner().PendingInterval(), 0); // the next online step is due at once
+    const int64_t before = board.BytesReceived();
+    delete window.data();
+    EXPECT_TRUE(driver.isNull());
+    RunUntil([] { return true; }, 1);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(board.BytesReceived(), before);
+}
+
+TEST_F(RefreshDriverTest, RunPassEndsAtTheNextPassStartInBothModes) {
+    driver->Start();
+    RunPass(*driver);
+    EXPECT_EQ(client.log, "BP-OBO");
+    Open();
+    client.log.clear();
+    RunPass(*driver);
+    EXPECT_EQ(client.log, "BP+012");
+    EXPECT_TRUE(driver->AtPassStart());
+}
+
+TEST_F(RefreshDriverTest, BusyLinkRetriesSoonerThanAnIdleWindow) {
+    driver->Start();
+    EXPECT_EQ(driver->Runner().PendingInterval(), StepRunner::kIdleMs); // offline: paced
+    Open();
+    driver->Turn();
+    EXPECT_EQ(driver->Runner().PendingInterval(), 0); // online: the next step at once
+    board.Faults().silent = true;
+    int seen = -2;
+    prompts.OnShow([&](const ScriptedPrompts::Shown&) {
+        driver->Turn(); // a turn inside the link's own prompt
+        seen = driver->Runner().PendingInterval();
+    });
+    driver->Turn();
+    EXPECT_EQ(seen, StepRunner::kBusyRetryMs);
 }
 
 } // namespace

@@ -220,7 +220,15 @@ TEST_F(SetupFileTest, TruncatedFilesAreDamagedAndChangeNothing) {
         EXPECT_EQ(u.gDataSet, before);
         EXPECT_EQ(u.gFileNameTitle, QStringLiteral("keep.sdt"));
         EXPECT_TRUE(caption.isEmpty());
-        ASSERT_EQ(prompts.Messages().size(), 1u); // only the save question, no error
+        // The save question, then the warning naming the file and what is wrong with it.
+        ASSERT_EQ(prompts.Messages().size(), 2u);
+        const ScriptedPrompts::Shown& warning = prompts.Last();
+        EXPECT_EQ(warning.icon, PromptIcon::Warning);
+        EXPECT_EQ(warning.title, QStringLiteral("QUARVELTA"));
+        EXPECT_TRUE(warning.text.startsWith(QStringLiteral("The set-up file could not be opened:\r\n") +
+                                            Path(QStringLiteral("cut.sdt"))));
+        EXPECT_TRUE(warning.text.contains(r.why)) << warning.text.toStdString();
+        EXPECT_TRUE(warning.text.endsWith(QStringLiteral("The data set has not been changed.")));
         prompts.Clear();
     }
     EXPECT_EQ(ParseSetupFile(full).status, SdtStatus::Valid);

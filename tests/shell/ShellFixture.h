@@ -4,11 +4,14 @@
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
 #include "link/Clock.h"
+#include "link/RSComm.h"
 #include "report/modReport.h"
 #include "support/ScriptedFileDialogs.h"
 #include "shell/frmMDIMain.h"
 #include "shell/frmMain.h"
 #include "shell/modUtility.h"
+#include "support/ModalAnswer.h"
+#include "support/RunPass.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QAction>
@@ -16,17 +19,12 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMouseEvent>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
-
-// What QTest's key clicks use to let the application's shortcut map see a key press.
-bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                  const QString& text, bool autorep, ushort count);
 
 namespace quarvelta::test {
 
@@ -45,6 +43,7 @@ protected:
     }
 
     void TearDown() override {
+        answers.clear(); // each checks that its dialog came
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -70,22 +69,19 @@ protected:
             MainDisplay()->Refresh().Turn();
     }
 
-    void Click(QWidget* w) {
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
-        const QPointF global = w->mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
+    // A left click as the mouse gives it.
+    void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
-    // A key press as the keyboard gives it: true when a shortcut took it.
+    // A key press as the keyboard gives it, to the focused widget: true when a shortcut of the
+    // application took it.
     bool PressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* target =
             QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : main.get();
-        return qt_sendShortcutOverrideEvent(target, 0, key, mods, QString(), false, 1);
+        ShortcutSeen seen;
+        qApp->installEventFilter(&seen);
+        QTest::keyClick(target, Qt::Key(key), mods);
+        qApp->removeEventFilter(&seen);
+        return seen.seen;
     }
 
     void GoOnline() {
@@ -95,19 +91,14 @@ protected:
         prompts.Clear();
     }
 
-    // Runs f from the event loop of the next modal dialog (found by its object name).
+    // Runs f from the event loop of the next modal dialog of that name (see ModalAnswer). The
+    // answer belongs to this test: it fails the test when the dialog never came.
     template <class F> void WhenModal(const QString& name, F f) {
-        auto* t = new QTimer;
-        t->setInterval(0);
-        QObject::connect(t, &QTimer::timeout, [t, name, f] {
-            QWidget* m = QApplication::activeModalWidget();
-            if (m == nullptr || m->objectName() != name)
-                return;
-            t->stop();
-            t->deleteLater();
-            f(m);
-        });
-        t->start();
+        answers.push_back(std::make_unique<ModalAnswer>(name, std::function<void(QWidget*)>(f)));
+    }
+    // The same for an answer that waits until the dialog is in some state (f returns true).
+    template <class F> void WhenModalUntil(const QString& name, F f) {
+        answers.push_back(ModalAnswer::Until(name, f));
     }
 
     QTemporaryDir dir;
@@ -119,6 +110,16 @@ protected:
     modUtility u;
     modReport report;
     std::unique_ptr<frmMDIMain> main;
+    std::vector<std::unique_ptr<ModalAnswer>> answers;
+
+private:
+    struct ShortcutSeen final : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            seen = seen || e->type() == QEvent::Shortcut;
+            return false;
+        }
+    };
 };
 
 } // namespace quarvelta::test

@@ -193,19 +193,17 @@ TEST_F(TransferTest, ProgressWindowShowsTheModeAndCancelStopsBeforeTheNextItem) 
     int maximum = -1;
     QString status;
     int cancelledAt = -1;
-    auto* watch = new QTimer;
-    QObject::connect(watch, &QTimer::timeout, [&] {
-        auto* p = qobject_cast<frmProcessing*>(QApplication::activeModalWidget());
-        if (p == nullptr || p->Transfer().Progress() < 40 || cancelledAt >= 0)
-            return;
+    WhenModalUntil(QStringLiteral("frmProcessing"), [&](QWidget* w) {
+        auto* p = qobject_cast<frmProcessing*>(w);
+        if (p == nullptr || p->Transfer().Progress() < 40)
+            return false;
         maximum = p->findChild<QProgressBar*>(QStringLiteral("prgProcessing"))->maximum();
         status = p->findChild<QLabel*>(QStringLiteral("lblProcessing"))->text();
         p->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
         cancelledAt = p->Transfer().Progress();
+        return true;
     });
-    watch->start(0);
     Item(QStringLiteral("mnuFileUploadData(4)"))->trigger();
-    delete watch;
     EXPECT_EQ(maximum, 1614);
     EXPECT_EQ(status, QStringLiteral("Uploading, Please Standby"));
     ASSERT_GE(cancelledAt, 40);

@@ -1,0 +1,62 @@
+#pragma once
+// Runs work that goes request by request (a refresh cycle, a data or program transfer, a label
+// recall, a first pass) one step per event-loop turn.
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace quarvelta {
+
+class RSComm;
+
+class StepRunner final : public QObject {
+    Q_OBJECT
+public:
+    // What a step asks for next.
+    enum class Next {
+        Now,  // another step on the next turn
+        Idle, // nothing to do right away: the next turn after kIdleMs (an offline refresh)
+        Stop, // the work is over; the runner stops
+    };
+    // While the link is busy (one of its messages is open and runs the event loop) a turn
+    // makes no request and is tried again after this long.
+    static constexpr int kBusyRetryMs = 50;
+    static constexpr int kIdleMs = 250;
+
+    // The runner is a child of its owner, so it goes with it: nothing runs after the owner
+    // has been deleted.
+    StepRunner(RSComm& link, QObject& owner, std::function<Next()> step);
+
+    void Start();
+    void Stop();
+    bool Running() const { return mRunning; }
+
+    // A paused runner keeps its place and runs no step; pauses nest.
+    void Pause();
+    void Resume();
+    bool Paused() const { return mPauses > 0; }
+
+    // Runs one turn now, as the timer would: nothing while stopped, paused, busy or inside a
+    // step already. True when a step ran.
+    bool Turn();
+    // Number of steps run so far.
+    qint64 Steps() const { return mSteps; }
+    // The interval of the next scheduled turn (-1 when none is scheduled).
+    int PendingInterval() const { return mTimer.isActive() ? mTimer.interval() : -1; }
+
+private:
+    void Schedule(int interval);
+    void Reschedule();
+
+    RSComm& mLink;
+    std::function<Next()> mStep;
+    QTimer mTimer;
+    Next mLast = Next::Now;
+    bool mRunning = false;
+    bool mInStep = false;
+    int mPauses = 0;
+    qint64 mSteps = 0;
+};
+
+} // namespace quarvelta

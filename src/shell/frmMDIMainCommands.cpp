@@ -1,0 +1,111 @@
+// The main window's menu commands: modes, the transfers, window switching, help.
+#include "link/Prompts.h"
+#include "link/RSComm.h"
+#include "shell/DataTransfer.h"
+#include "shell/frmLabelRange.h"
+#include "shell/frmMDIMain.h"
+#include "shell/frmProcessing.h"
+#include "shell/modUtility.h"
+#include "shell/uiHelpViewer.h"
+
+#include <QAction>
+
+namespace quarvelta {
+
+// --- Modes ---
+
+void frmMDIMain::ViewOnline() {
+    if (mShutDown || gRSComm->Busy())
+        return;
+    gRSComm->OnlineMode = true;
+    SetCommMode();
+}
+
+void frmMDIMain::ViewOffline() {
+    if (mShutDown || gRSComm->Busy())
+        return;
+    gRSComm->OnlineMode = false;
+    SetCommMode();
+}
+
+void frmMDIMain::ModePanelClicked() {
+    if (mShutDown || gRSComm->Busy())
+        return;
+    gRSComm->OnlineMode = !gRSComm->OnlineMode;
+    SetCommMode();
+}
+
+bool frmMDIMain::SwitchToOnline() {
+    if (gRSComm->OnlineMode)
+        return true;
+    if (!AskSwitchOnline(mPrompts))
+        return false;
+    ViewOnline();
+    return true;
+}
+
+// --- Data transfers ---
+
+
+void frmMDIMain::UploadData(int index) {
+    if (!ConfirmTransfer(mPrompts, true))
+        return;
+    mU.gUploadNOW = GeneralDateNow();
+    Transfer(index);
+}
+
+void frmMDIMain::DownloadData(int index) {
+    if (!ConfirmTransfer(mPrompts, false))
+        return;
+    Transfer(index + 10);
+}
+
+void frmMDIMain::Transfer(int mode) {
+    if (!SwitchToOnline())
+        return;
+    mU.gTransferMode = int16_t(mode);
+    if (IsLabelTransfer(mode)) {
+        frmLabelRange range(mU, this);
+        RunModal(range);
+    } else {
+        mU.gTransferCancelled = false;
+    }
+    if (mU.gTransferCancelled)
+        return;
+    frmProcessing progress(*gRSComm, mU, mPrompts, this);
+    RunModal(progress);
+}
+
+// --- Help ---
+
+void frmMDIMain::HelpTopics() {
+    if (mHelpViewer.isNull())
+        mHelpViewer = new HelpViewer(this);
+    if (!mHelpViewer->OpenContents(mHelpFile)) {
+        mPrompts.Tell(QStringLiteral("The help file cannot be opened:\r\n") + mHelpFile,
+                      QStringLiteral("QUARVELTA"), PromptIcon::Information);
+        return;
+    }
+    mHelpViewer->show();
+    mHelpViewer->raise();
+    mHelpViewer->activateWindow();
+}
+
+HelpViewer* frmMDIMain::Help() const {
+    return mHelpViewer.data();
+}
+
+// --- Menus with a state of their own ---
+
+void frmMDIMain::OfflineEditingChosen() {
+    mU.gOfflineEditing = MenuItem(QStringLiteral("mnuEditOfflineEditing"))->isChecked();
+}
+
+void frmMDIMain::WindowMenuChosen(int i) {
+    // The check marks are the window switching's to set.
+    for (int k = 0; k < kChildCount; ++k)
+        MenuItem(QStringLiteral("mnuWindowForm(%1)").arg(k))->setChecked(k == mCurrentChild);
+    WindowSwitch(i);
+}
+
+} // namespace quarvelta

@@ -1,0 +1,70 @@
+#pragma once
+// Answers for modal dialogs and message boxes in widget tests.
+//
+//   ModalAnswer answer("frmLabelRange", [](QWidget* d) { ... click Ok ... });
+//   ...code that opens the dialog modally...
+//
+// The answer belongs to the test that made it: it polls only while it exists and acts on the
+// first modal window of that name. When it goes out of scope without having acted, the test
+// fails: the dialog it waited for never appeared. It can never act on a later test's dialog.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace quarvelta::test {
+
+class ModalAnswer {
+public:
+    ModalAnswer(QString objectName, std::function<void(QWidget*)> action)
+        : ModalAnswer(Polling{}, std::move(objectName), [action = std::move(action)](QWidget* w) {
+              action(w);
+              return true;
+          }) {}
+    // The action runs on every poll while the window is open until it returns true: for an
+    // answer that waits for the window to reach some state first.
+    static std::unique_ptr<ModalAnswer> Until(QString objectName,
+                                              std::function<bool(QWidget*)> action) {
+        return std::unique_ptr<ModalAnswer>(
+            new ModalAnswer(Polling{}, std::move(objectName), std::move(action)));
+    }
+
+    ~ModalAnswer() {
+        mTimer.reset(); // no poll can run once the test has let go of the answer
+        if (!mAnswered)
+            ADD_FAILURE() << "the modal window \"" << mName.toStdString()
+                          << "\" that a test answer waited for never appeared";
+    }
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+    bool Answered() const { return mAnswered; }
+
+private:
+    struct Polling {};
+    ModalAnswer(Polling, QString objectName, std::function<bool(QWidget*)> action)
+        : mName(std::move(objectName)), mAction(std::move(action)),
+          mTimer(std::make_unique<QTimer>()) {
+        mTimer->setInterval(0);
+        QObject::connect(mTimer.get(), &QTimer::timeout, [this] { Poll(); });
+        mTimer->start();
+    }
+
+    void Poll() {
+        QWidget* m = QApplication::activeModalWidget();
+        if (mAnswered || m == nullptr || m->objectName() != mName || !mAction(m))
+            return;
+        mAnswered = true;
+        mTimer->stop();
+    }
+
+    QString mName;
+    std::function<bool(QWidget*)> mAction;
+    std::unique_ptr<QTimer> mTimer;
+    bool mAnswered = false;
+};
+
+} // namespace quarvelta::test

@@ -1,0 +1,41 @@
+#pragma once
+// Driving a window's refresh cycle in tests by what it does, not by counted turns.
+#include "shell/RefreshDriver.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace quarvelta::test {
+
+// Runs the driver until the pass in progress (or, between passes, the next one) has ended.
+// Fails the test when no pass ends within maxTurns turns.
+inline void RunPass(RefreshDriver& driver, int maxTurns = 1000) {
+    for (int i = 0; i < maxTurns; ++i) {
+        driver.Turn();
+        if (driver.AtPassStart())
+            return;
+    }
+    ADD_FAILURE() << "the refresh pass did not end within " << maxTurns << " turns";
+}
+
+// Lets the event loop run until done() holds; fails the test when it does not within
+// maxRounds rounds of events (each round also lets a zero-interval step timer fire).
+template <class Done> void RunUntil(Done done, int maxRounds = 100000) {
+    for (int i = 0; i < maxRounds; ++i) {
+        if (done())
+            return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (!done())
+        ADD_FAILURE() << "the condition was not reached within " << maxRounds << " rounds";
+}
+
+// Lets the runner's work go on until it has nothing to do at once: stopped, paused, or paced
+// (an offline refresh, the link busy).
+inline void RunUntilIdle(const StepRunner& runner, int maxRounds = 100000) {
+    RunUntil([&runner] { return !runner.Running() || runner.PendingInterval() != 0; },
+             maxRounds);
+}
+
+} // namespace quarvelta::test
