@@ -10,6 +10,7 @@
 #include "shell/frmMain.h"
 #include "shell/modUtility.h"
 #include "shell/uiHelpViewer.h"
+#include "shell/uiRefreshingWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -209,17 +210,7 @@ void frmMDIMain::WindowSwitch(int i) {
 }
 
 int frmMDIMain::RunModal(QDialog& dialog) {
-    QList<QPointer<RefreshDriver>> held;
-    if (QWidget* child = CurrentChild())
-        for (RefreshDriver* d : child->findChildren<RefreshDriver*>()) {
-            d->Pause();
-            held.push_back(d);
-        }
-    const int result = dialog.exec();
-    for (const QPointer<RefreshDriver>& d : held)
-        if (!d.isNull())
-            d->Resume();
-    return result;
+    return ExecHoldingRefresh(CurrentChild(), dialog);
 }
 
 // --- Shutdown ---

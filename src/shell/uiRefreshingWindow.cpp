@@ -2,6 +2,8 @@
 
 #include "shell/uiUtility.h"
 
+#include <QPointer>
+
 namespace quarvelta {
 
 RefreshingWindow::RefreshingWindow(ShellContext& shell, QWidget* parent)
@@ -28,6 +30,20 @@ void RefreshingDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!mRefresh->Active())
         mRefresh->Start();
+}
+
+int ExecHoldingRefresh(QWidget* held, QDialog& dialog) {
+    QList<QPointer<RefreshDriver>> drivers;
+    if (held != nullptr)
+        for (RefreshDriver* d : held->findChildren<RefreshDriver*>()) {
+            d->Pause();
+            drivers.push_back(d);
+        }
+    const int result = dialog.exec();
+    for (const QPointer<RefreshDriver>& d : drivers)
+        if (!d.isNull())
+            d->Resume();
+    return result;
 }
 
 } // namespace quarvelta

@@ -56,4 +56,8 @@ private:
     RefreshDriver* mRefresh;
 };
 
+// Runs a dialog modally with the refresh cycles of a window (and its children) held, so that
+// the dialog's own work has the link to itself. held may be null or go while the dialog runs.
+int ExecHoldingRefresh(QWidget* held, QDialog& dialog);
+
 } // namespace quarvelta

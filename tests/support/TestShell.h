@@ -6,6 +6,7 @@
 #include "shell/DataTransfer.h"
 #include "shell/RefreshDriver.h"
 #include "shell/ShellContext.h"
+#include "shell/uiRefreshingWindow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -44,19 +45,7 @@ public:
         SetCommMode();
         return true;
     }
-    int RunModal(QDialog& dialog) override {
-        QList<QPointer<RefreshDriver>> held;
-        if (!window.isNull())
-            for (RefreshDriver* d : window->findChildren<RefreshDriver*>()) {
-                d->Pause();
-                held.push_back(d);
-            }
-        const int result = dialog.exec();
-        for (const QPointer<RefreshDriver>& d : held)
-            if (!d.isNull())
-                d->Resume();
-        return result;
-    }
+    int RunModal(QDialog& dialog) override { return ExecHoldingRefresh(window, dialog); }
 
     int setCommModeCalls = 0;
     QPointer<QWidget> window; // the window whose refresh RunModal holds
