@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -33,8 +34,8 @@ class PanelLabel final : public QLabel {
 public:
     PanelLabel(const QString& key, const QString& text, QWidget* parent) : QLabel(text, parent) {
         setObjectName(key);
-        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        setContentsMargins(4, 0, 4, 0);
+        setFrameStyle(QFrame::NoFrame);
+        setContentsMargins(6, 0, 6, 0);
     }
     std::function<void()> onClick;
 
@@ -105,18 +106,29 @@ void frmMDIMain::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("sbrMain"));
     bar->setSizeGripEnabled(true);
-    auto* status = new PanelLabel(QStringLiteral("STATUS"), QStringLiteral("System Message:"), bar);
-    auto* mode = new PanelLabel(QStringLiteral("MODE"), QStringLiteral("OFFLINE"), bar);
-    auto* date = new PanelLabel(QStringLiteral("DATE"), QString(), bar);
-    auto* time = new PanelLabel(QStringLiteral("TIME"), QString(), bar);
+    // The four panels share one strip with one line between two panels (item frames of the
+    // status bar itself would double every boundary and leave a gap before the permanent ones).
+    auto* strip = new QWidget(bar);
+    strip->setObjectName(QStringLiteral("sbrMainPanels"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* status = new PanelLabel(QStringLiteral("STATUS"), QStringLiteral("System Message:"), strip);
+    auto* mode = new PanelLabel(QStringLiteral("MODE"), QStringLiteral("OFFLINE"), strip);
+    auto* date = new PanelLabel(QStringLiteral("DATE"), QString(), strip);
+    auto* time = new PanelLabel(QStringLiteral("TIME"), QString(), strip);
     mode->setAlignment(Qt::AlignCenter);
     mode->setMinimumWidth(90);
     mode->setToolTip(QStringLiteral("Click to go online or offline"));
     mode->onClick = [this] { ModePanelClicked(); };
-    bar->addWidget(status, 1);
-    bar->addPermanentWidget(mode);
-    bar->addPermanentWidget(date);
-    bar->addPermanentWidget(time);
+    row->addWidget(status, 1);
+    for (QLabel* panel : {mode, date, time}) {
+        auto* line = new QFrame(strip);
+        line->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+        row->addWidget(line);
+        row->addWidget(panel);
+    }
+    bar->addWidget(strip, 1);
     mPanels = {status, mode, date, time};
     UpdateDateTime();
     connect(&mClockTimer, &QTimer::timeout, this, &frmMDIMain::UpdateDateTime);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace quarvelta::test {
 namespace {
 
@@ -161,6 +163,27 @@ INSTANTIATE_TEST_SUITE_P(Ways, ModeSwitch, ::testing::Values(Way::Menu, Way::Key
                              }
                              return std::string();
                          });
+
+// Between two panels there is one line, and nothing else: no frame of a panel's own, no gap.
+TEST_F(MainWindowTest, StatusPanelsAreSeparatedBySingleLines) {
+    main->resize(1024, 720);
+    QCoreApplication::processEvents();
+    QList<QFrame*> lines;
+    for (QFrame* f : main->statusBar()->findChildren<QFrame*>())
+        if (f->frameShape() == QFrame::VLine)
+            lines << f;
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(main->Panel(i)->frameShape(), QFrame::NoFrame) << i;
+    ASSERT_EQ(lines.size(), 3);
+    std::sort(lines.begin(), lines.end(),
+              [](QFrame* a, QFrame* b) { return a->geometry().x() < b->geometry().x(); });
+    for (int i = 0; i < 3; ++i) {
+        const QRect left = main->Panel(i + 1)->geometry();
+        const QRect right = main->Panel(i + 2)->geometry();
+        EXPECT_EQ(lines[i]->geometry().left(), left.right() + 1) << i;
+        EXPECT_EQ(right.left(), lines[i]->geometry().right() + 1) << i;
+    }
+}
 
 TEST_F(MainWindowTest, ClicksOnOtherPanelsDoNothing) {
     for (int i : {1, 3, 4})

@@ -19,8 +19,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTimer>
+#include <QHeaderView>
+#include <QTreeView>
 #include <gtest/gtest.h>
+
+#include "support/ModalAnswer.h"
 
 namespace quarvelta::test {
 namespace {
@@ -32,24 +35,17 @@ struct Seen {
 };
 
 // Answers the next message box with the given button and records what it showed.
-void AnswerBox(QMessageBox::StandardButton press, Seen& seen) {
-    auto* t = new QTimer;
-    QObject::connect(t, &QTimer::timeout, [t, press, &seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        t->stop();
-        t->deleteLater();
+[[nodiscard]] std::unique_ptr<ModalAnswer> AnswerBox(QMessageBox::StandardButton press, Seen& seen) {
+    return ModalAnswer::Of<QMessageBox>([press, &seen](QMessageBox* box) {
         seen = {box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
         box->button(press)->click();
     });
-    t->start(0);
 }
 
 TEST(QtPromptsTest, ShowsTextsIconsAndButtonsAndReturnsTheAnswer) {
     QtPrompts prompts;
     Seen seen;
-    AnswerBox(QMessageBox::Retry, seen);
+    auto answer1 = AnswerBox(QMessageBox::Retry, seen);
     EXPECT_EQ(prompts.Ask(QStringLiteral("Cannot Communicate.\rVerify Cable.\r\n\r\nEnd"),
                           QStringLiteral("WARNING - Communication Error!"), PromptIcon::Error,
                           PromptButtons::RetryCancel),
@@ -59,7 +55,7 @@ TEST(QtPromptsTest, ShowsTextsIconsAndButtonsAndReturnsTheAnswer) {
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, QMessageBox::Retry | QMessageBox::Cancel);
 
-    AnswerBox(QMessageBox::No, seen);
+    auto answer2 = AnswerBox(QMessageBox::No, seen);
     EXPECT_EQ(prompts.Ask(QStringLiteral("Save Changes to File?"), QStringLiteral("QUARVELTA"),
                           PromptIcon::Question, PromptButtons::YesNoCancel),
               PromptAnswer::No);
@@ -77,13 +73,7 @@ TEST(QtFileDialogsTest, OpenStartsInTheFolderOfThePatternWithTheFilter) {
     QString filter, folder;
     bool mustExist = false;
     const auto answer = [&](bool choose) {
-        auto* t = new QTimer;
-        QObject::connect(t, &QTimer::timeout, [=, &filter, &folder, &mustExist] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (d == nullptr)
-                return;
-            t->stop();
-            t->deleteLater();
+        return ModalAnswer::Of<QFileDialog>([=, &filter, &folder, &mustExist](QFileDialog* d) {
             filter = d->selectedNameFilter();
             folder = d->directory().absolutePath();
             mustExist = d->fileMode() == QFileDialog::ExistingFile;
@@ -94,9 +84,8 @@ TEST(QtFileDialogsTest, OpenStartsInTheFolderOfThePatternWithTheFilter) {
                 d->reject();
             }
         });
-        t->start(0);
     };
-    answer(false);
+    auto cancel = answer(false);
     EXPECT_EQ(dialogs.OpenFile(QStringLiteral("Open"), QString::fromLatin1(kSetupFileFilter),
                                dir.path() + QStringLiteral("/*.sdt")),
               std::nullopt);
@@ -104,10 +93,48 @@ TEST(QtFileDialogsTest, OpenStartsInTheFolderOfThePatternWithTheFilter) {
     EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
     EXPECT_TRUE(mustExist);
 
-    answer(true);
+    auto choose = answer(true);
     EXPECT_EQ(dialogs.OpenFile(QStringLiteral("Open"), QString::fromLatin1(kSetupFileFilter),
                                dir.path() + QStringLiteral("/*.sdt")),
               std::optional<QString>(QFileInfo(file).absoluteFilePath()));
+}
+
+// The detail view shows every column without scrolling, and a folder pattern starts where the
+// user last chose a file.
+TEST(QtFileDialogsTest, OpensShowingAllColumnsAndRemembersTheLastFolder) {
+    QTemporaryDir first, second;
+    QtFileDialogs dialogs;
+    int hiddenColumns = -1;
+    QString folder;
+    {
+        auto answer = ModalAnswer::Of<QFileDialog>([&](QFileDialog* d) {
+            QCoreApplication::processEvents();
+            auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            hiddenColumns = view == nullptr ? -2 : 0;
+            // Room for a name of about 40 characters beside the size, type and date columns.
+            EXPECT_GE(d->width(), d->fontMetrics().averageCharWidth() * 100);
+            for (int c = 0; view != nullptr && c < view->header()->count(); ++c)
+                if (view->header()->sectionViewportPosition(c) + view->header()->sectionSize(c) >
+                    view->viewport()->width())
+                    ++hiddenColumns;
+            // As a user does: into the other folder, then a new name typed.
+            d->setDirectory(second.path());
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("b.txt"));
+            static_cast<QDialog*>(d)->accept();
+        });
+        EXPECT_TRUE(dialogs.SaveFile(QStringLiteral("Export"), QStringLiteral("Text(*.txt)|*.txt|"),
+                                     first.path() + QStringLiteral("/*.txt")));
+    }
+    EXPECT_EQ(hiddenColumns, 0);
+    EXPECT_EQ(dialogs.LastFolder(), QDir(second.path()).absolutePath());
+    auto answer = ModalAnswer::Of<QFileDialog>([&](QFileDialog* d) {
+        folder = d->directory().absolutePath();
+        d->reject();
+    });
+    EXPECT_EQ(dialogs.OpenFile(QStringLiteral("Open"), QString::fromLatin1(kSetupFileFilter),
+                               first.path() + QStringLiteral("/*.sdt")),
+              std::nullopt);
+    EXPECT_EQ(folder, QDir(second.path()).absolutePath());
 }
 
 TEST(UtilityTest, CenterFormAndSelectText) {

@@ -20,16 +20,27 @@ namespace quarvelta::test {
 class ModalAnswer {
 public:
     ModalAnswer(QString objectName, std::function<void(QWidget*)> action)
-        : ModalAnswer(Polling{}, std::move(objectName), [action = std::move(action)](QWidget* w) {
-              action(w);
-              return true;
-          }) {}
+        : ModalAnswer(Polling{}, NamedWindow(objectName), objectName,
+                      [action = std::move(action)](QWidget* w) {
+                          action(w);
+                          return true;
+                      }) {}
+    // The first modal window of a class (a QMessageBox, a QFileDialog).
+    template <class Window> static std::unique_ptr<ModalAnswer> Of(std::function<void(Window*)> action) {
+        return std::unique_ptr<ModalAnswer>(new ModalAnswer(
+            Polling{}, [](QWidget* w) { return qobject_cast<Window*>(w) != nullptr; },
+            QString::fromLatin1(Window::staticMetaObject.className()),
+            [action = std::move(action)](QWidget* w) {
+                action(qobject_cast<Window*>(w));
+                return true;
+            }));
+    }
     // The action runs on every poll while the window is open until it returns true: for an
     // answer that waits for the window to reach some state first.
     static std::unique_ptr<ModalAnswer> Until(QString objectName,
                                               std::function<bool(QWidget*)> action) {
-        return std::unique_ptr<ModalAnswer>(
-            new ModalAnswer(Polling{}, std::move(objectName), std::move(action)));
+        return std::unique_ptr<ModalAnswer>(new ModalAnswer(Polling{}, NamedWindow(objectName),
+                                                            objectName, std::move(action)));
     }
 
     ~ModalAnswer() {
@@ -45,8 +56,12 @@ public:
 
 private:
     struct Polling {};
-    ModalAnswer(Polling, QString objectName, std::function<bool(QWidget*)> action)
-        : mName(std::move(objectName)), mAction(std::move(action)),
+    using Match = std::function<bool(QWidget*)>;
+    static Match NamedWindow(const QString& name) {
+        return [name](QWidget* w) { return w->objectName() == name; };
+    }
+    ModalAnswer(Polling, Match match, QString what, std::function<bool(QWidget*)> action)
+        : mMatch(std::move(match)), mName(std::move(what)), mAction(std::move(action)),
           mTimer(std::make_unique<QTimer>()) {
         mTimer->setInterval(0);
         QObject::connect(mTimer.get(), &QTimer::timeout, [this] { Poll(); });
@@ -55,12 +70,13 @@ private:
 
     void Poll() {
         QWidget* m = QApplication::activeModalWidget();
-        if (mAnswered || m == nullptr || m->objectName() != mName || !mAction(m))
+        if (mAnswered || m == nullptr || !mMatch(m) || !mAction(m))
             return;
         mAnswered = true;
         mTimer->stop();
     }
 
+    Match mMatch;
     QString mName;
     std::function<bool(QWidget*)> mAction;
     std::unique_ptr<QTimer> mTimer;
