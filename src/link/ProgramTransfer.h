@@ -19,7 +19,9 @@
 //    writes no file. Once the last record is in the board, the download finishes (the board
 //    leaves program-load mode and gets the program's identity) and Cancel has no effect.
 //  - Destroying it before the end does the same clean stop at once, without asking anything
-//    and touching nothing but the link. Never destroy it from inside Next() (from a nested
+//    and touching nothing but the link (and its port). Destroyed after the last record, the
+//    download leaves the board out of program-load mode without the program's identity, as
+//    when the identity writes fail. Never destroy it from inside Next() (from a nested
 //    event loop of one of its messages): a window that is closed meanwhile calls Cancel() and
 //    goes when Next() has returned.
 //  - Progress: ProgressText() (the window's label, empty for "leave it"), RecordsDone() and
