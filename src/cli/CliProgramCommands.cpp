@@ -2,7 +2,9 @@
 #include "cli/CliSession.h"
 
 #include "link/BoardConstants.h"
+#include "link/ProgramTransfer.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <optional>
@@ -63,18 +65,18 @@ int RunBoard(Session& s) {
     return 0;
 }
 
-// Shows the record being transferred on the session's progress bar.
-void ShowProgress(Session& s, const QString& what) {
-    RSComm& link = s.Link();
-    link.SetPumpEvents([&s, &link, what] {
-        s.Progress(link.TransferRecordsDone(), link.TransferRecordsTotal(),
-                   what + link.CurrentProgramAdd());
+// Runs a program transfer to the end, with the record being moved on the session's progress
+// bar. False when it did not finish; an end the link showed no message for is said here.
+bool RunTransfer(Session& s, ProgramTransfer& transfer) {
+    transfer.RunToEnd([&s, &transfer] {
+        s.Progress(transfer.RecordsDone(), transfer.RecordsTotal(), transfer.ProgressText());
     });
-}
-
-void EndProgress(Session& s) {
-    s.Link().SetPumpEvents([] {});
     s.ProgressDone();
+    if (transfer.Result() == ProgramTransfer::Step::Finished)
+        return true;
+    if (!transfer.EndReason().isEmpty())
+        Fail(s, transfer.EndReason());
+    return false;
 }
 
 int RunProgramDownload(Session& s) {
@@ -89,14 +91,13 @@ int RunProgramDownload(Session& s) {
         return Fail(s, QStringLiteral("%1: the program file set is not valid").arg(args[0]));
     if (!s.GoOnline())
         return 1;
-    ShowProgress(s, QStringLiteral("Writing to Program Address: "));
-    link.DumpProgram();
-    EndProgress(s);
+    ProgramDownload transfer(link);
+    const bool finished = RunTransfer(s, transfer);
     if (!link.ProgramFileProblem().isEmpty())
-        s.Err() << "quarvelta-cli: HEX file " << args[0] << ": " << link.ProgramFileProblem()
-                << '\n';
+        s.Err() << "quarvelta-cli: HEX file " << QDir::toNativeSeparators(link.ProgramHexFile())
+                << ": " << link.ProgramFileProblem() << '\n';
     s.Err().flush();
-    if (!link.TransferComplete())
+    if (!finished)
         return 1;
     s.Out() << "downloaded " << link.TransferRecordsDone() << " records\n";
     s.Out().flush();
@@ -116,10 +117,8 @@ int RunProgramUpload(Session& s) {
     if (!s.GoOnline())
         return 1;
     link.InUploadMode(true);
-    ShowProgress(s, QStringLiteral("Reading From Program Address: "));
-    link.UploadProgram();
-    EndProgress(s);
-    if (!link.TransferComplete())
+    ProgramUpload transfer(link);
+    if (!RunTransfer(s, transfer))
         return 1;
     s.Out() << "uploaded " << link.TransferRecordsDone() << " records\n";
     s.Out().flush();

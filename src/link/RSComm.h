@@ -13,6 +13,10 @@
 
 namespace quarvelta {
 
+class ProgramTransfer;
+class ProgramDownload;
+class ProgramUpload;
+
 // How the last RSRead / RSWrite ended; the public flags (CommError, the "0" of a failed read)
 // cannot tell a wrong echo or a refused text from a value, so callers that must know look here.
 enum class LinkResult {
@@ -95,6 +99,8 @@ public:
     bool WritingIdent() const { return mWritingIdent; }
     bool ReadingIdent() const { return mReadingIdent; }
     QString CurrentProgramAdd() const { return mCurrentProgramAdd; }
+    // Both run their step machine (ProgramDownload, ProgramUpload) to the end in one call,
+    // letting pending events run before each record.
     void DumpProgram();
     void UploadProgram();
     // Beyond the flags: whether the last transfer ended with its "Complete!" message, records
@@ -108,6 +114,8 @@ public:
     QString ProgramRevisionOnDisk() const { return ProgRevision; }
     QString ProgramChecksumOnDisk() const { return ProgChecksum; }
     int ProgramFileBoardCode() const { return FileBoardCode; }
+    // The HEX file of the set (from the last DownloadFile or UploadFile).
+    QString ProgramHexFile() const { return HexFile; }
 
     // PLS channel functions.
     QString PLSScaleFactor();
@@ -129,6 +137,11 @@ public:
     static constexpr uint8_t kAcknowledge = 0x55;
 
 private:
+    // The program transfers' steps run on the link's private parts.
+    friend class ProgramTransfer;
+    friend class ProgramDownload;
+    friend class ProgramUpload;
+
     // Connection (link settings file, port).
     void InitializeRSComm(SerialPort& CommObj);
     bool ReadSettingsFile(QString& error);
@@ -187,28 +200,28 @@ private:
     QString FaultFilePath() const;
     // RSWrite's body for use inside another operation (RSWrite itself refuses while busy).
     void WriteWithRetry(const QString& Add, const QString& DataValue);
-    bool ReadProgramFirstField(QByteArray& field, const QString& errorTitle);
+    bool ReadProgramFirstField(QByteArray& field, const QString& errorTitle,
+                               bool* readFailed = nullptr);
     bool SetProgramIdent(const QString& RevFilePath);
     bool SetProgramConfig(const QString& LcfFilePath);
     static QString MarkHexToDecText(const QString& pair);
     static int64_t HexTextToLong(const QString& text);
     void DeriveFileSet(const QString& path);
-    // Download steps.
+    // Download steps (ProgramDownload runs them in order).
     bool LoadHexFile(std::vector<HexRecord>& records);
     QString BoardIdentPrompt();
     void PrepareBoardForLoad();
     void WriteProgramConfig();
-    bool SendProgramRecords(const std::vector<HexRecord>& records);
     bool SendRecord(uint16_t address, const QByteArray& data);
     bool SendRaw(const QByteArray& bytes);
     bool WriteProgramIdent();
-    void RunDump();
-    // Upload steps.
+    // Upload steps (ProgramUpload runs them in order).
     bool ReadBoardIdent(QByteArray& ident);
+    QByteArray RevisionLine(const QByteArray& ident) const;
     bool ReadConfigLine(QByteArray& line);
-    bool ReadProgramArea(QByteArray& hexText);
+    bool ReadProgramRecord(uint32_t address, QByteArray& hexText);
     bool CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf, const QByteArray& hex);
-    void UploadNotComplete();
+    bool ReadUploadBoardType(bool* empty);
     // PLS helpers.
     int PlsReadWord(int command);
     QString PlsWordText(int command);

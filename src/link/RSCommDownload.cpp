@@ -3,6 +3,7 @@
 #include "link/BoardTables.h"
 #include "link/FieldReader.h"
 #include "link/IntelHex.h"
+#include "link/ProgramTransfer.h"
 #include "link/RSComm.h"
 
 #include <QDir>
@@ -49,10 +50,6 @@ QString SiblingPath(const QString& path, const QString& ext) {
     return dir.filePath(stem + u'.' + (upper ? ext.toUpper() : ext));
 }
 
-QString HexAddressText(int address) {
-    return QStringLiteral("%1H").arg(address & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 bool NonEmptyFile(const QString& path) {
     const QFileInfo fi(path);
     return fi.isFile() && fi.size() > 0;
@@ -67,11 +64,13 @@ void RSComm::DeriveFileSet(const QString& path) {
     LcfFile = SiblingPath(path, QStringLiteral("lcf"));
 }
 
-// The first field of the program file; false (after the error message when reading failed)
-// when there is none.
-bool RSComm::ReadProgramFirstField(QByteArray& field, const QString& errorTitle) {
+// The first field of the program file; false (after the error message when reading failed,
+// and then with *readFailed set) when there is none.
+bool RSComm::ReadProgramFirstField(QByteArray& field, const QString& errorTitle, bool* readFailed) {
     QString error;
     const std::optional<QByteArray> data = ReadFileHead(ProgramFile, kMaxFieldFileBytes, &error);
+    if (readFailed)
+        *readFailed = !data;
     if (!data) {
         mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), errorTitle, PromptIcon::Information);
         return false;
@@ -229,9 +228,9 @@ QString RSComm::BoardIdentPrompt() {
            QStringLiteral("Do You Wish to Continue?") + kCrLf;
 }
 
-// Reads and checks the whole HEX file before the board is touched. False (after its message)
-// when the download must not go on; the file checks then put the link back online, since the
-// board was left as it was.
+// Reads and checks the whole HEX file before the board is touched, and gives the records as
+// they go on the wire. False (after its message) when the download must not go on; the file
+// checks then put the link back online, since the board was left as it was.
 bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
     const QFileInfo fi(HexFile);
     if (!fi.exists()) {
@@ -268,26 +267,24 @@ bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
         OnlineMode = true;
         return false;
     }
-    records = std::move(image.records);
-    mRecordsTotal = 0;
-    for (const HexRecord& r : records)
-        mRecordsTotal += r.data.size() > kMaxWireRecord ? 2 : 1;
+    records.clear();
+    for (const HexRecord& r : image.records) {
+        const qsizetype chunk = r.data.size() > kMaxWireRecord ? 128 : r.data.size();
+        for (qsizetype at = 0; at < r.data.size(); at += chunk)
+            records.push_back({uint16_t(r.address + at), r.data.mid(at, chunk), r.line});
+    }
+    mRecordsTotal = int(records.size());
     return true;
 }
 
-// Arms program-load mode: the load-enable key, the fault code cleared, attention.
+// Arms program-load mode: the load-enable key, the fault code cleared. The pause and the
+// attention that follow are steps of their own.
 void RSComm::PrepareBoardForLoad() {
     if (!CommError)
         WriteWithRetry(QStringLiteral("B%1").arg(board::kLoadEnableAddress),
                        QString::number(board::kLoadEnableValue));
     if (!CommError)
         WriteWithRetry(QStringLiteral("B%1").arg(board::kFaultCodeAddress), QStringLiteral("0"));
-    if (!CommError) {
-        mClock.SleepUntil(mClock.Now() + Seconds(0.1));
-        if (!CommError)
-            ExchangeByte(kAttention, false, false);
-    }
-    LinkMode = 0;
 }
 
 void RSComm::WriteProgramConfig() {
@@ -341,28 +338,6 @@ bool RSComm::SendRecord(uint16_t address, const QByteArray& data) {
     return CommObj->ReadByte() == sum;
 }
 
-// Steps through the records; false when the download ended with the checksum message.
-bool RSComm::SendProgramRecords(const std::vector<HexRecord>& records) {
-    for (const HexRecord& r : records) {
-        const qsizetype chunk = r.data.size() > kMaxWireRecord ? 128 : r.data.size();
-        for (qsizetype at = 0; at < r.data.size(); at += chunk) {
-            const int address = r.address + int(at);
-            mCurrentProgramAdd = HexAddressText(address);
-            PumpEvents();
-            if (CommError)
-                return true;
-            if (!SendRecord(uint16_t(address), r.data.mid(at, chunk))) {
-                mPrompts.Tell(QStringLiteral("Checksum Error, Program Download Halted!"), kDownload,
-                              PromptIcon::Warning);
-                OnlineMode = false;
-                return false;
-            }
-            ++mRecordsDone;
-        }
-    }
-    return true;
-}
-
 // The identity goes into the board after the program; false when it could not be written.
 bool RSComm::WriteProgramIdent() {
     mWritingIdent = true;
@@ -387,71 +362,7 @@ void RSComm::DumpProgram() {
     if (Busy())
         return;
     Guard busy(*this);
-    mTransferComplete = false;
-    mRecordsDone = mRecordsTotal = 0;
-    mProgramFileProblem.clear();
-    mInProgramMode = true;
-    mWritingIdent = false;
-    mCurrentProgramAdd = QStringLiteral(" ");
-    RunDump();
-    mInProgramMode = false;
-}
-
-void RSComm::RunDump() {
-    if (!OnlineMode) {
-        mPrompts.Tell(QStringLiteral("Program is Currently OFFLINE.") + kCrLf + kCrLf +
-                          QStringLiteral("Switch to ONLINE MODE to Continue."),
-                      kDownload, PromptIcon::Information);
-        return;
-    }
-    if (!ProgramValid) {
-        mPrompts.Tell(QStringLiteral("Currently Selected Program is Invalid.") + kCrLf + kCrLf +
-                          QStringLiteral("Program Download Halted!"),
-                      kDownload, PromptIcon::Warning);
-        return;
-    }
-    const QString question = BoardIdentPrompt();
-    if (CommError)
-        return;
-    if (mPrompts.Ask(question, kDownload + QStringLiteral(" - [") + ProgIdent + u']',
-                     PromptIcon::Question, PromptButtons::YesNoCancel) != PromptAnswer::Yes)
-        return;
-    OnlineMode = false; // the background update leaves the board alone from here on
-    std::vector<HexRecord> records;
-    if (!LoadHexFile(records))
-        return;
-    PrepareBoardForLoad();
-    if (IsConfigBoard(FileBoardCode) && !CommError)
-        WriteProgramConfig();
-    if (!CommError)
-        ExchangeByte(kAttention, false, false);
-    LinkMode = 0;
-    if (!CommError)
-        ExchangeByte(board::kModeProgramLoad, false, false);
-    if (!SendProgramRecords(records))
-        return;
-    if (!CommError && ExchangeByte(kAttention, false, false) != kAcknowledge) {
-        mPrompts.Tell(QStringLiteral("PLC did not Exit Program Mode!"), kDownload,
-                      PromptIcon::Error);
-        OnlineMode = false;
-        return;
-    }
-    mClock.SleepUntil(mClock.Now() + Seconds(2.0));
-    bool identWritten = false;
-    if (!CommError)
-        identWritten = WriteProgramIdent();
-    ProgramValid = false;
-    mWritingIdent = false;
-    if (!CommError && identWritten) {
-        mPrompts.Tell(QStringLiteral("Program Download Complete!"), kDownload,
-                      PromptIcon::Information);
-        OnlineMode = true;
-        mTransferComplete = true;
-    } else {
-        mPrompts.Tell(QStringLiteral("Program Download Not Complete!"), kDownload,
-                      PromptIcon::Error);
-        OnlineMode = false;
-    }
+    ProgramDownload(*this).RunToEnd([this] { PumpEvents(); });
 }
 
 } // namespace quarvelta

@@ -3,22 +3,20 @@
 #include "link/BoardTables.h"
 #include "link/FieldReader.h"
 #include "link/IntelHex.h"
+#include "link/ProgramSetWriter.h"
+#include "link/ProgramTransfer.h"
 #include "link/RSComm.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <memory>
 
 namespace quarvelta {
 namespace {
 
 constexpr int kErrFileNotFound = 53;
 constexpr int kErrPathAccess = 75;
-constexpr int kRecordBytes = 16;
 
-const QString kUpload = QStringLiteral("Program Upload");
 const QString kUploadError = QStringLiteral("RSComm-Upload Program");
 
 QByteArray MarkHexByte(int value) {
@@ -57,6 +55,12 @@ bool RSComm::ReadBoardIdent(QByteArray& ident) {
     return true;
 }
 
+// The revision file's line: the eight ident bytes as they are, checksum and revision in
+// mark-hex.
+QByteArray RSComm::RevisionLine(const QByteArray& ident) const {
+    return ident.left(8) + MarkHexByte(uint8_t(ident[8])) + MarkHexByte(uint8_t(ident[9])) + "\r\n";
+}
+
 // The configuration file's line from the configuration bytes; false on a failed read.
 bool RSComm::ReadConfigLine(QByteArray& line) {
     int bytes[3] = {0, 0, 0}; // B8190, B8189, B8188
@@ -75,118 +79,62 @@ bool RSComm::ReadConfigLine(QByteArray& line) {
     return true;
 }
 
-// The program area as HEX text, one record per 16 bytes, then the end record.
-bool RSComm::ReadProgramArea(QByteArray& hexText) {
-    const ProgramArea area = ProgramAreaOf(FileBoardCode);
-    mRecordsTotal = int(area.length / kRecordBytes);
-    mCurrentProgramAdd = QStringLiteral(" ");
-    for (uint32_t at = area.start; at < area.start + area.length; at += kRecordBytes) {
-        mCurrentProgramAdd = QStringLiteral("%1H").arg(at, 4, 16, QLatin1Char('0')).toUpper();
-        PumpEvents();
-        QByteArray data;
-        for (uint32_t i = 0; i < kRecordBytes; ++i) {
-            const QString v =
-                CommError ? QString() : ReadAddress(QStringLiteral("B%1").arg(at + i));
-            if (CommError || v.isEmpty())
-                return false;
-            data.append(char(LeadingNumber(v)));
-        }
-        hexText += HexRecordLine(uint16_t(at), data) + "\r\n";
-        ++mRecordsDone;
+// One 16-byte record of the program area, appended to the HEX text; false on a failed read.
+bool RSComm::ReadProgramRecord(uint32_t address, QByteArray& hexText) {
+    QByteArray data;
+    for (uint32_t i = 0; i < ProgramUpload::kRecordBytes; ++i) {
+        const QString v =
+            CommError ? QString() : ReadAddress(QStringLiteral("B%1").arg(address + i));
+        if (CommError || v.isEmpty())
+            return false;
+        data.append(char(LeadingNumber(v)));
     }
-    hexText += HexEndRecord() + "\r\n";
+    hexText += HexRecordLine(uint16_t(address), data) + "\r\n";
     return true;
 }
 
-// Writes the file set only now that all of it has been read, each file replaced atomically,
-// so that a failed upload leaves an existing set as it was.
+// Writes the file set only now that all of it has been read, so that a failed upload leaves
+// an existing set as it was (or, when the replacing itself fails half-way, without its
+// revision file, which the download refuses).
 bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf,
                                const QByteArray& hex) {
-    const QList<QPair<QString, QByteArray>> files = {
-        {HexFile, hex}, {LcfFile, lcf}, {RevFile, rev}};
-    std::vector<std::unique_ptr<QSaveFile>> open;
+    std::vector<ProgramSetFile> files = {{HexFile, hex}};
+    if (!lcf.isEmpty())
+        files.push_back({LcfFile, lcf});
+    files.push_back({RevFile, rev});
     QString error;
-    for (const auto& [path, content] : files) {
-        if (path == LcfFile && lcf.isEmpty())
-            continue;
-        auto f = std::make_unique<QSaveFile>(path);
-        if (!f->open(QIODevice::WriteOnly) || f->write(content) != content.size()) {
-            error = QStringLiteral("Cannot write %1: %2").arg(path, f->errorString());
-            break;
-        }
-        open.push_back(std::move(f));
-    }
-    for (auto& f : open)
-        if (error.isEmpty() && !f->commit())
-            error = QStringLiteral("Cannot write %1: %2").arg(f->fileName(), f->errorString());
-    if (error.isEmpty())
+    if (CommitProgramSet(files, error))
         return true;
     mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), kUploadError, PromptIcon::Information);
     return false;
 }
 
-void RSComm::UploadNotComplete() {
-    mPrompts.Tell(QStringLiteral("Program Upload Not Complete!\r\n\r\nHEX file not created."),
-                  kUpload, PromptIcon::Error);
-    OnlineMode = false;
-    mInUploadMode = false;
+// The board type from the development system's program file of the set. False when there is
+// none: after the error message when the file is missing or unreadable, else with *empty set.
+bool RSComm::ReadUploadBoardType(bool* empty) {
+    *empty = false;
+    if (!QFileInfo::exists(ProgramFile)) {
+        mPrompts.Tell(ErrorMessageText(kErrFileNotFound,
+                                       QStringLiteral("File not found: %1").arg(ProgramFile)),
+                      kUploadError, PromptIcon::Information);
+        return false;
+    }
+    QByteArray field;
+    bool readFailed = false;
+    if (!ReadProgramFirstField(field, kUploadError, &readFailed)) {
+        *empty = !readFailed;
+        return false;
+    }
+    FileBoardCode = uint8_t(field[0]);
+    FileBoardName = TargetboardName(FileBoardCode);
+    return true;
 }
 
 void RSComm::UploadProgram() {
     if (Busy())
         return;
     Guard busy(*this);
-    mTransferComplete = false;
-    mRecordsDone = mRecordsTotal = 0;
-    mReadingIdent = false;
-    mCurrentProgramAdd = QStringLiteral(" ");
-    if (!mInUploadMode)
-        return;
-    if (!OnlineMode) {
-        mPrompts.Tell(
-            QStringLiteral("Program is Currently OFFLINE.\r\n\r\nSwitch to ONLINE MODE to "
-                           "Continue."),
-            kUpload, PromptIcon::Information);
-        mInUploadMode = false;
-        return;
-    }
-    mReadingIdent = true;
-    QByteArray ident;
-    const bool identRead = ReadBoardIdent(ident);
-    mReadingIdent = false;
-    if (!identRead) {
-        mInUploadMode = false;
-        return;
-    }
-    const QByteArray rev =
-        ident.left(8) + MarkHexByte(uint8_t(ident[8])) + MarkHexByte(uint8_t(ident[9])) + "\r\n";
-    if (!QFileInfo::exists(ProgramFile)) {
-        mInUploadMode = false;
-        mPrompts.Tell(ErrorMessageText(kErrFileNotFound,
-                                       QStringLiteral("File not found: %1").arg(ProgramFile)),
-                      kUploadError, PromptIcon::Information);
-        return;
-    }
-    QByteArray field;
-    if (!ReadProgramFirstField(field, kUploadError)) {
-        mInUploadMode = false;
-        return;
-    }
-    FileBoardCode = uint8_t(field[0]);
-    FileBoardName = TargetboardName(FileBoardCode);
-    QByteArray lcf, hex;
-    if ((IsConfigBoard(FileBoardCode) && !ReadConfigLine(lcf)) || !ReadProgramArea(hex)) {
-        UploadNotComplete();
-        return;
-    }
-    if (!CommitUploadFiles(rev, lcf, hex)) {
-        mInUploadMode = false;
-        return;
-    }
-    mPrompts.Tell(QStringLiteral("Program Upload Complete!"), kUpload, PromptIcon::Information);
-    OnlineMode = true;
-    mInUploadMode = false;
-    mTransferComplete = true;
+    ProgramUpload(*this).RunToEnd([this] { PumpEvents(); });
 }
 
 } // namespace quarvelta

@@ -92,6 +92,46 @@ TEST_F(e2eProgram, BoardCommandAndARefusedHexFile) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("Currently Selected Program is Invalid.")));
     EXPECT_TRUE(r.err.contains(QStringLiteral("line 1: record checksum should be 78")))
         << r.err.toStdString();
+    // The fault is in the HEX file, and that is the file named.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("HEX file ") + Path(QStringLiteral("P.hex")) +
+                               QStringLiteral(": line 1")))
+        << r.err.toStdString();
+}
+
+// Transfers that end without a message of the link's still say why on stderr.
+TEST_F(e2eProgram, QuietEndsAreExplained) {
+    Write(QStringLiteral("Empty.kdx"), "");
+    const CliResult empty =
+        RunCli(dir.path(), {QStringLiteral("--simulate"), QStringLiteral("--yes"),
+                            QStringLiteral("program-upload"), Path(QStringLiteral("Empty.kdx"))});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_TRUE(empty.err.contains(Path(QStringLiteral("Empty.kdx")) +
+                                   QStringLiteral(" is empty: it names no board type")))
+        << empty.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Empty.rev"))));
+
+    // The fourth byte is the high address byte of the first identity read: its echo is wrong,
+    // which the link reports to nobody.
+    Write(QStringLiteral("D.kdx"), "D\r\n");
+    BoardSim sim({QStringLiteral("--wrong-echo-at"), QStringLiteral("4")});
+    ASSERT_FALSE(sim.Device().isEmpty());
+    const CliResult ident =
+        RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(), QStringLiteral("--yes"),
+                            QStringLiteral("program-upload"), Path(QStringLiteral("D.kdx"))});
+    EXPECT_EQ(ident.status, 1);
+    EXPECT_TRUE(
+        ident.err.contains(QStringLiteral("the program identity could not be read from the board")))
+        << ident.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("D.rev"))));
+
+    Write(QStringLiteral("D.rev"), "ABC1<0:\r\n");
+    Write(QStringLiteral("D.hex"), ":00000001FF\r\n");
+    const CliResult unconfirmed =
+        RunCli(dir.path(), {QStringLiteral("--simulate"), QStringLiteral("program-download"),
+                            Path(QStringLiteral("D.kdx"))});
+    EXPECT_EQ(unconfirmed.status, 1);
+    EXPECT_TRUE(unconfirmed.err.contains(QStringLiteral("the download was not confirmed")))
+        << unconfirmed.err.toStdString();
 }
 
 TEST_F(e2eProgram, PlsCommands) {

@@ -10,20 +10,6 @@ namespace {
 
 using Memory = std::array<uint8_t, 65536>;
 
-// A file set PROG1.kdx/.rev/.hex/.lcf in a folder of the fixture's directory.
-struct FileSet {
-    QString base;
-    QString Kdx() const { return base + QStringLiteral(".kdx"); }
-    QString Path(const char* ext) const { return base + u'.' + QLatin1String(ext); }
-    void Write(char boardChar, std::optional<QByteArray> rev, std::optional<QByteArray> lcf) const {
-        WriteFile(Kdx(), QByteArray(1, boardChar) + ",KALDEX PROGRAM\r\n");
-        if (rev)
-            WriteFile(Path("rev"), *rev);
-        if (lcf)
-            WriteFile(Path("lcf"), *lcf);
-    }
-};
-
 // A configuration line whose characters 36, 39 and 40 are the given digits.
 QByteArray LcfLine(char c36, char c39, char c40) {
     QByteArray line = "@" + QByteArray(34, '0') + c36 + "00" + c39 + c40 + "000%\r\n";

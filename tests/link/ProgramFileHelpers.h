@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace quarvelta::test {
 
 inline void WriteFile(const QString& path, const QByteArray& content) {
@@ -24,6 +26,20 @@ inline QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// A file set PROG1.kdx/.rev/.hex/.lcf: its base path and its files.
+struct FileSet {
+    QString base;
+    QString Kdx() const { return base + QStringLiteral(".kdx"); }
+    QString Path(const char* ext) const { return base + u'.' + QLatin1String(ext); }
+    void Write(char boardChar, std::optional<QByteArray> rev, std::optional<QByteArray> lcf) const {
+        WriteFile(Kdx(), QByteArray(1, boardChar) + ",KALDEX PROGRAM\r\n");
+        if (rev)
+            WriteFile(Path("rev"), *rev);
+        if (lcf)
+            WriteFile(Path("lcf"), *lcf);
+    }
+};
 
 // Runs a tool; its exit code (-1 when it did not start or crashed), stderr into *err.
 inline int RunTool(const QString& program, const QStringList& args, QByteArray* err = nullptr) {
