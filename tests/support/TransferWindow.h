@@ -1,8 +1,9 @@
 #pragma once
 // A progress window as the GUI runs a program transfer in, without widgets: it owns the
-// transfer, and its timer calls Next() once per event-loop turn while the link is idle.
+// transfer, and its step runner calls Next() once per event-loop turn while the link is idle.
 #include "link/ProgramTransfer.h"
 #include "link/RSComm.h"
+#include "shell/StepRunner.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -21,20 +22,16 @@ class TransferWindow : public QObject {
 public:
     TransferWindow(RSComm& link, std::unique_ptr<ProgramTransfer> transfer)
         : mLink(link), mTransfer(std::move(transfer)) {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            if (mLink.Busy())
-                return;
+        auto* runner = new StepRunner(link, *this, [this] {
             const Step s = mTransfer->Next();
             EXPECT_FALSE(mLink.Busy()); // between steps the link is free
-            if (s != Step::Continue) {
-                timer->stop();
+            if (s != Step::Continue)
                 result = s;
-            }
             if (afterStep)
                 afterStep(*this);
+            return s == Step::Continue ? StepRunner::Next::Now : StepRunner::Next::Stop;
         });
-        timer->start(0);
+        runner->Start();
     }
     ProgramTransfer& Transfer() { return *mTransfer; }
 
