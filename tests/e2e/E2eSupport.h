@@ -43,6 +43,13 @@ public:
         return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
     }
     QString Log() { return QString::fromLocal8Bit(mProcess.readAllStandardError()); }
+    // What it has logged so far while it runs (waits up to waitMs for the first new bytes).
+    QString LogSoFar(int waitMs = 50) {
+        mProcess.waitForReadyRead(waitMs);
+        while (mProcess.waitForReadyRead(0)) {
+        }
+        return Log();
+    }
 
 private:
     QProcess mProcess;

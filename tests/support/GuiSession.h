@@ -1,0 +1,159 @@
+#pragma once
+// The real GUI binary on a virtual display (Xvfb), worked by keyboard through xdotool as a
+// technician would, for end-to-end tests. A test skips (GTEST_SKIP) when Xvfb or xdotool is
+// not installed; everything it starts is stopped when the session goes.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace quarvelta::test {
+
+class GuiSession {
+public:
+    // Why a session cannot run here (empty when it can).
+    static QString Missing() {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
+        return {};
+    }
+
+    GuiSession() {
+        mRuntime.setAutoRemove(true);
+        QFile::setPermissions(mRuntime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+        // Xvfb picks a free display itself and writes its number to the given descriptor.
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        mXvfb.setProgram(QStringLiteral("Xvfb"));
+        mXvfb.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
+                            QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        mXvfb.setStandardOutputFile(QProcess::nullDevice());
+        mXvfb.setStandardErrorFile(QProcess::nullDevice());
+        mXvfb.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+        mXvfb.start();
+        ::close(fds[1]);
+        QByteArray number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number.append(c);
+        ::close(fds[0]);
+        if (!number.isEmpty())
+            mDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+
+    ~GuiSession() {
+        Stop(mApp);
+        Stop(mXvfb);
+    }
+    GuiSession(const GuiSession&) = delete;
+    GuiSession& operator=(const GuiSession&) = delete;
+
+    bool DisplayUp() const { return !mDisplay.isEmpty(); }
+    const QString& Display() const { return mDisplay; }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), mDisplay);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    // Starts the GUI and waits for its main window; false when it did not appear.
+    bool Start(const QString& program, const QStringList& args) {
+        mApp.setProcessEnvironment(Environment());
+        mApp.setProcessChannelMode(QProcess::MergedChannels);
+        mApp.start(program, args);
+        if (!mApp.waitForStarted(10000))
+            return false;
+        mWindow = WaitForWindow(QStringLiteral("^QUARVELTA - "));
+        QThread::msleep(500); // mapped is not yet ready for keys
+        return !mWindow.isEmpty();
+    }
+
+    // The first visible window whose title matches the pattern (xdotool's --name regex).
+    QString WaitForWindow(const QString& pattern, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), pattern})
+                                    .trimmed();
+            if (!ids.isEmpty())
+                return ids.split(u'\n').first();
+            QThread::msleep(50);
+        }
+        return {};
+    }
+
+    QString MainWindow() const { return mWindow; }
+    QString WindowName(const QString& id) {
+        return Xdotool({QStringLiteral("getwindowname"), id}).trimmed();
+    }
+
+    // Keys as xdotool names them ("F3", "alt+f", "Return"), to the main window, 100 ms apart.
+    void Keys(const QStringList& keys) {
+        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mWindow});
+        Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
+                keys);
+        QThread::msleep(150);
+    }
+    void Type(const QString& text) {
+        Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+        QThread::msleep(150);
+    }
+    bool Screenshot(const QString& path) {
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), path});
+        return p.waitForFinished(20000) && p.exitCode() == 0;
+    }
+
+    QProcess& App() { return mApp; }
+    // Waits for the GUI to end; its exit code, or -1 when it did not end in time.
+    int WaitForExit(int timeoutMs = 10000) {
+        if (!mApp.waitForFinished(timeoutMs))
+            return -1;
+        return mApp.exitStatus() == QProcess::NormalExit ? mApp.exitCode() : -1;
+    }
+
+private:
+    QString Xdotool(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(20000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+    static void Stop(QProcess& p) {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        p.terminate();
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+
+    QTemporaryDir mRuntime;
+    QProcess mXvfb;
+    QProcess mApp;
+    QString mDisplay;
+    QString mWindow;
+};
+
+} // namespace quarvelta::test
