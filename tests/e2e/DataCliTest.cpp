@@ -3,6 +3,8 @@
 #include "shell/SetupFile.h"
 
 #include <QFile>
+#include "support/CliRunner.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,13 +20,11 @@ struct CliRun {
 class DataCliTest : public ::testing::Test {
 protected:
     CliRun Cli(const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.setStandardInputFile(QProcess::nullDevice()); // no one to answer: scripted behaviour
-        p.start(QStringLiteral(QUARVELTA_BIN_DIR "/quarvelta-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(u' ').toStdString();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        test::CliOptions o;
+        o.workingDir = dir.path();
+        const test::CliResult r = test::RunCli(dir.path(), args, o);
+        EXPECT_NE(r.err, QStringLiteral("(did not finish)")) << args.join(u' ').toStdString();
+        return {r.status, r.out, r.err};
     }
     QString Path(const QString& name) const { return dir.path() + u'/' + name; }
     QByteArray Bytes(const QString& name) const {

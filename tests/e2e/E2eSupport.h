@@ -1,5 +1,7 @@
 #pragma once
 // Runs the built executables (quarvelta-boardsim, quarvelta-cli) as child processes.
+#include "support/CliRunner.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -55,32 +57,5 @@ private:
     QProcess mProcess;
     QString mDevice;
 };
-
-struct CliResult {
-    int status = -1;
-    QString out, err;
-};
-
-// One quarvelta-cli run with stdin not a terminal (so it never asks), in the given program
-// folder.
-inline CliResult RunCli(const QString& programDir, const QStringList& args,
-                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(BinPath("quarvelta-cli"),
-            QStringList{QStringLiteral("--program-dir"), programDir} + args);
-    p.closeWriteChannel();
-    CliResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("(did not finish)");
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 } // namespace quarvelta::test
