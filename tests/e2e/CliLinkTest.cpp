@@ -113,6 +113,8 @@ TEST_F(CliLinkTest, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
          QStringLiteral("Enter 0 or 1 Only.")},
         {{QStringLiteral("read"), QStringLiteral("W690"), QStringLiteral("W65535")},
          QStringLiteral("Address Out of Range")},
+        {{QStringLiteral("read"), QStringLiteral("0100000000000002B4H")},
+         QStringLiteral("Address Out of Range (0-65,535): 0100000000000002B4H")},
     };
     for (const auto& c : cases) {
         const CliResult r = RunCli(dir.path(), QStringList{QStringLiteral("--device"),

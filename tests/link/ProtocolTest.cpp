@@ -167,6 +167,8 @@ TEST_F(ProtocolTest, RefusedTextsSendNothing) {
         {"B10", "-5", "Error:\rOnly Numerical Data Allowed."},
         {"W65535", "1", "Error:\rAddress Out of Range (0-65,535): W65535"},
         {"B100.9", "1", "Error:\rInvalid Address: B100.9"},
+        {"0100000000000002B4H", "1",
+         "Error:\rAddress Out of Range (0-65,535): 0100000000000002B4H"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.add);
