@@ -75,6 +75,10 @@ public:
 
     // "Let pending window events run": the shell installs its own; the default does nothing.
     void SetPumpEvents(std::function<void()> pump) { mPumpEvents = std::move(pump); }
+    // Bytes that a write may have overwritten by mistake, in the order found: a wrong address
+    // echo showed that the board took another address than was sent. Each was also reported
+    // through the prompts.
+    const std::vector<int>& PossiblyOverwritten() const { return mPossiblyOverwritten; }
 
     // --- Board identity, program files and transfers, PLS channels (declared with them) ---
 
@@ -141,7 +145,14 @@ private:
     QString ReadAddress(const QString& Add);
     void WriteAddress(const QString& Add, const QString& DataValue);
     bool ReadBytes(const ParsedAddress& a, std::array<int, 4>& bytes);
-    bool SendEchoed(int value);
+    // How one address sequence (read or write of one byte) ended.
+    struct SequenceEnd {
+        bool replied = true;       // false: no reply, CommError is set
+        bool echoed = true;        // every echo matched what was sent
+        int data = 0;              // a read's data byte
+        int64_t strayAddress = -1; // a write's data may have gone to this other address
+    };
+    SequenceEnd AddressSequence(int64_t at, int data);
     bool RefuseEntry(const QString& message, LinkResult why);
 
     // Keeps Busy() true for the length of a public operation.
@@ -178,6 +189,14 @@ private:
 
     LinkResult mLastResult = LinkResult::Ok;
     int mBusy = 0;
+    // Other addresses the current write's data may have gone to (ownByte: one of the value's
+    // own bytes, which a successful repeat writes again), and all reported so far.
+    struct StrayWrite {
+        int64_t address;
+        bool ownByte;
+    };
+    std::vector<StrayWrite> mStrayWrites;
+    std::vector<int> mPossiblyOverwritten;
 
     // --- Board identity, program files and transfers, PLS channels (private part) ---
     void PumpEvents() {

@@ -73,11 +73,4 @@ QString RSComm::FaultDescription(int FltCode) {
     return result;
 }
 
-// RSWrite's retry, for operations that already hold the link.
-void RSComm::WriteWithRetry(const QString& Add, const QString& DataValue) {
-    WriteAddress(Add, DataValue);
-    if (WriteFailed)
-        WriteAddress(Add, DataValue);
-}
-
 } // namespace quarvelta

@@ -100,6 +100,31 @@ TEST_F(CliLinkTest, WrongEchoIsAFailureNotAZero) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("echo"))) << r.err.toStdString();
 }
 
+TEST_F(CliLinkTest, WrongAddressEchoInAWriteIsMendedButReported) {
+    // Byte 4 is the high address byte of B300 (01); its echo comes back as 00.
+    const QString dump = dir.path() + QStringLiteral("/memory.bin");
+    BoardSim sim(
+        {QStringLiteral("--wrong-echo-at"), QStringLiteral("4"), QStringLiteral("--dump"), dump});
+    const CliResult r =
+        RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(), QStringLiteral("write"),
+                            QStringLiteral("B300"), QStringLiteral("5")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("The byte at B44 (002CH) may have been overwritten.")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("a wrong echo may have changed B44")))
+        << r.err.toStdString();
+    EXPECT_EQ(sim.Stop(), 0);
+    QFile f(dump);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray memory = f.readAll();
+    ASSERT_EQ(memory.size(), 65536);
+    EXPECT_EQ(uint8_t(memory[300]), 5);
+    // Before, the repeat's attention bytes completed the interrupted sequence at 01FFH.
+    EXPECT_EQ(uint8_t(memory[0x1FF]), 0);
+    EXPECT_EQ(uint8_t(memory[44]), 0);
+}
+
 TEST_F(CliLinkTest, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
     const struct {
         QStringList args;
