@@ -30,17 +30,24 @@ QString RSComm::LCFBoardIndex(int BoardType) const {
     return BoardFamilyCode(BoardType);
 }
 
+// FirmwareRev and FaultCode give 0 for a failed read, as a value; LastResult() tells them apart.
 int RSComm::FirmwareRev() {
-    if (Busy() || !OnlineMode || CommError)
+    if (Busy() || !OnlineMode || CommError) {
+        mLastResult = Busy() ? LinkResult::Busy : LinkResult::CommFailure;
         return -1;
+    }
     Guard busy(*this);
+    mLastResult = LinkResult::Ok;
     return int(LeadingNumber(ReadAddress(QStringLiteral("B%1").arg(board::kFirmwareRevAddress))));
 }
 
 int RSComm::FaultCode() {
-    if (Busy())
+    if (Busy()) {
+        mLastResult = LinkResult::Busy;
         return 0;
+    }
     Guard busy(*this);
+    mLastResult = LinkResult::Ok;
     return int(LeadingNumber(ReadAddress(QStringLiteral("B%1").arg(board::kFaultCodeAddress))));
 }
 

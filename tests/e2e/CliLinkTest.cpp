@@ -125,6 +125,27 @@ TEST_F(CliLinkTest, WrongAddressEchoInAWriteIsMendedButReported) {
     EXPECT_EQ(uint8_t(memory[44]), 0);
 }
 
+// Every read of the board command is checked: a wrong echo is no firmware revision 0 and no
+// "No fault".
+TEST_F(CliLinkTest, BoardCommandFailsOnAWrongEchoOfAnyRead) {
+    // Byte 1 is the greeting, 2-3 the switch to read mode; then two bytes per read: the
+    // firmware revision, the fault code, ten identity bytes.
+    for (int read = 0; read < 12; ++read) {
+        SCOPED_TRACE("read " + std::to_string(read));
+        BoardSim sim({QStringLiteral("--wrong-echo-at"), QString::number(4 + 2 * read)});
+        const CliResult r =
+            RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(), QStringLiteral("board")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("could not be read"))) << r.err.toStdString();
+    }
+    BoardSim sim(QStringList{});
+    const CliResult r =
+        RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(), QStringLiteral("board")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Firmware revision: 23\n"))) << r.out.toStdString();
+}
+
 TEST_F(CliLinkTest, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
     const struct {
         QStringList args;
