@@ -65,7 +65,8 @@ public:
     int PortNumber() const { return mPortNumber; }
     QString PortSpeed() const { return mPortSpeed; }
     // Port number and speed used instead of the settings file's (command-line options); the
-    // file itself is left as it is. The caller passes a valid number and "9600" or "19200".
+    // file itself is left as it is (never created or rewritten), and not read at all when both
+    // are given. The caller passes a valid number and "9600" or "19200".
     void SetPortOverride(std::optional<int> port, std::optional<QString> speed) {
         mPortOverride = port;
         mSpeedOverride = std::move(speed);

@@ -50,6 +50,47 @@ TEST_F(CliLinkTest, ReadPrintsTheBoardsValuesInOrder) {
     EXPECT_EQ(Settings(), QStringLiteral("3,9600\r\n"));
 }
 
+// Options that give the port and speed need no settings file, so a program folder the user
+// may not write into does not stop the CLI.
+TEST_F(CliLinkTest, CommandLineSettingsNeedNoWritableProgramFolder) {
+    QTemporaryDir programDir;
+    // Read-only, and, since root writes regardless of the mode, a plain file where the Support
+    // folder would have to be created.
+    QFile blocker(programDir.path() + QStringLiteral("/Support"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(
+        QFile::setPermissions(programDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    BoardSim sim({QStringLiteral("--poke"), QStringLiteral("100=5")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUARVELTA_COM1"), sim.Device());
+    env.insert(QStringLiteral("QUARVELTA_COM57"), sim.Device());
+    const QStringList read = {QStringLiteral("read"), QStringLiteral("B100")};
+    const QStringList options[] = {
+        {QStringLiteral("--device"), sim.Device()},
+        {QStringLiteral("--device"), sim.Device(), QStringLiteral("--speed"),
+         QStringLiteral("19200")},
+        {QStringLiteral("--port"), QStringLiteral("57")},
+        {QStringLiteral("--speed"), QStringLiteral("9600"), QStringLiteral("--port"),
+         QStringLiteral("57")},
+        {QStringLiteral("--simulate")},
+    };
+    for (const QStringList& o : options) {
+        SCOPED_TRACE(o.join(u' ').toStdString());
+        const CliResult r = RunCli(programDir.path(), o + read, env);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out,
+                  QString::fromLatin1(o.contains(QStringLiteral("--simulate")) ? "0\n" : "5\n"));
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    // Without them the settings file is needed, and cannot be created here.
+    const CliResult r = RunCli(programDir.path(), read, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("RSComm InitializeRSComm"))) << r.err.toStdString();
+    QFile::setPermissions(programDir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST_F(CliLinkTest, SimulatedBoardHasSetupValues) {
     const CliResult r = RunCli(dir.path(), {QStringLiteral("--simulate"), QStringLiteral("read"),
                                             QStringLiteral("W690"), QStringLiteral("B692")});
