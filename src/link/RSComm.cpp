@@ -118,6 +118,8 @@ void RSComm::InitializeRSComm(SerialPort& port) {
 }
 
 void RSComm::OpenRSComm(SerialPort& port) {
+    if (mInWaitHook)
+        return; // the wait in progress needs the port as it is
     Guard busy(*this);
     InitializeRSComm(port);
     if (InitFailed)
@@ -139,6 +141,8 @@ void RSComm::OpenRSComm(SerialPort& port) {
 }
 
 void RSComm::CloseRSComm() {
+    if (mInWaitHook)
+        return;
     Guard busy(*this);
     if (CommObj != nullptr && CommObj->IsOpen()) {
         if (!CommError)

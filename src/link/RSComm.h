@@ -60,7 +60,7 @@ public:
 
     // Beyond the flags: how the last read or write ended, whether an operation is running, and
     // the port and speed in effect after the last initialisation.
-    LinkResult LastResult() const { return mLastResult; }
+    LinkResult LastResult() const { return mRefusedBusy ? LinkResult::Busy : mLastResult; }
     bool Busy() const { return mBusy > 0; }
     int PortNumber() const { return mPortNumber; }
     QString PortSpeed() const { return mPortSpeed; }
@@ -76,6 +76,15 @@ public:
 
     // "Let pending window events run": the shell installs its own; the default does nothing.
     void SetPumpEvents(std::function<void()> pump) { mPumpEvents = std::move(pump); }
+    // Called while the link waits for a reply, so that the shell can let the window repaint;
+    // the waits and time-outs themselves stay as they are. Once one wait for a reply has
+    // lasted kWaitHookAfter, hook(true), then again at most every kWaitHookEvery while it goes
+    // on; hook(false) when it ends (a reply, giving up, or before a prompt is shown). Busy() is
+    // true throughout, so no link operation can start from inside the hook.
+    void SetWaitHook(std::function<void(bool waiting)> hook) { mWaitHook = std::move(hook); }
+    static constexpr MonoTime kWaitHookAfter = std::chrono::milliseconds(250);
+    static constexpr MonoTime kWaitHookEvery = std::chrono::milliseconds(50);
+
     // Bytes that a write may have overwritten by mistake, in the order found: a wrong address
     // echo showed that the board took another address than was sent. Each was also reported
     // through the prompts.
@@ -141,7 +150,17 @@ private:
 
     // Byte exchange and modes.
     int ExchangeByte(int value, bool noReply, bool discardFirst);
-    bool WaitTimedOut(MonoTime& deadline, int& timeouts);
+    // The wait hook's timing for the reply wait in progress.
+    struct ReplyWait {
+        MonoTime nextCall{};
+        bool shown = false; // hook(true) has been called
+    };
+    void StartReplyWait(ReplyWait& w);
+    MonoTime WaitSlice(const ReplyWait& w, MonoTime deadline) const;
+    void TickReplyWait(ReplyWait& w);
+    void EndReplyWait(ReplyWait& w);
+    void CallWaitHook(bool waiting);
+    bool WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait);
     bool SetLinkMode(int mode, int modeByte);
     QString ReadAddress(const QString& Add);
     void WriteAddress(const QString& Add, const QString& DataValue);
@@ -160,7 +179,12 @@ private:
     class Guard {
     public:
         explicit Guard(RSComm& c) : mC(c) { ++mC.mBusy; }
-        ~Guard() { --mC.mBusy; }
+        ~Guard() {
+            // The operation's own result is what its caller sees, whatever was refused while
+            // it ran.
+            if (--mC.mBusy == 0)
+                mC.mRefusedBusy = false;
+        }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
@@ -190,6 +214,9 @@ private:
 
     LinkResult mLastResult = LinkResult::Ok;
     int mBusy = 0;
+    // A call refused while another operation runs (from one of its prompts or the wait hook)
+    // reports Busy to its own caller without touching the running operation's result.
+    bool mRefusedBusy = false;
     // Other addresses the current write's data may have gone to (ownByte: one of the value's
     // own bytes, which a successful repeat writes again), and all reported so far.
     struct StrayWrite {
@@ -198,6 +225,8 @@ private:
     };
     std::vector<StrayWrite> mStrayWrites;
     std::vector<int> mPossiblyOverwritten;
+    std::function<void(bool)> mWaitHook;
+    bool mInWaitHook = false;
 
     // --- Board identity, program files and transfers, PLS channels (private part) ---
     void PumpEvents() {

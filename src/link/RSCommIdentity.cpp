@@ -32,8 +32,12 @@ QString RSComm::LCFBoardIndex(int BoardType) const {
 
 // FirmwareRev and FaultCode give 0 for a failed read, as a value; LastResult() tells them apart.
 int RSComm::FirmwareRev() {
-    if (Busy() || !OnlineMode || CommError) {
-        mLastResult = Busy() ? LinkResult::Busy : LinkResult::CommFailure;
+    if (Busy()) {
+        mRefusedBusy = true;
+        return -1;
+    }
+    if (!OnlineMode || CommError) {
+        mLastResult = LinkResult::CommFailure;
         return -1;
     }
     Guard busy(*this);
@@ -43,7 +47,7 @@ int RSComm::FirmwareRev() {
 
 int RSComm::FaultCode() {
     if (Busy()) {
-        mLastResult = LinkResult::Busy;
+        mRefusedBusy = true;
         return 0;
     }
     Guard busy(*this);

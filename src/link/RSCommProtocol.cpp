@@ -10,14 +10,50 @@ const QString kCommWarning = QStringLiteral("WARNING - Communication Error!");
 
 } // namespace
 
+void RSComm::StartReplyWait(ReplyWait& w) {
+    w.nextCall = mClock.Now() + kWaitHookAfter;
+}
+
+// Without a hook the port waits for the deadline in one go; with one, in slices that end when
+// the hook is due.
+MonoTime RSComm::WaitSlice(const ReplyWait& w, MonoTime deadline) const {
+    return mWaitHook ? std::min(deadline, w.nextCall) : deadline;
+}
+
+void RSComm::TickReplyWait(ReplyWait& w) {
+    if (!mWaitHook || mClock.Now() < w.nextCall)
+        return;
+    CallWaitHook(true);
+    w.shown = true;
+    // Counted from the hook's return, so that a slow hook cannot take over the wait.
+    w.nextCall = mClock.Now() + kWaitHookEvery;
+}
+
+void RSComm::EndReplyWait(ReplyWait& w) {
+    if (w.shown) {
+        w.shown = false;
+        CallWaitHook(false);
+    }
+}
+
+void RSComm::CallWaitHook(bool waiting) {
+    if (!mWaitHook)
+        return;
+    const std::function<void(bool)> hook = mWaitHook; // it may replace itself
+    mInWaitHook = true;
+    hook(waiting);
+    mInWaitHook = false;
+}
+
 // Handles a passed deadline: resynchronises after the first and second time-out and asks the
 // user after the third. Returns true when the exchange must give up.
-bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts) {
+bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait) {
     LinkMode = 0;
     CommError = true;
     CommErrorAlert = true;
     ++timeouts;
     if (timeouts >= 3) {
+        EndReplyWait(wait);
         const PromptAnswer a = mPrompts.Ask(
             QStringLiteral("Cannot Communicate with Target Board.\rVerify RS-232 Cable is "
                            "Connected Between\rCOMM Port and PROG Port."),
@@ -26,6 +62,7 @@ bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts) {
             return true;
         // The answer came after the resynchronisation window had run out: start it again.
         timeouts = 1;
+        StartReplyWait(wait);
     }
     CommError = false;
     CommObj->DiscardInput();
@@ -53,15 +90,21 @@ int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
         return 0;
     MonoTime deadline = mClock.Now() + Seconds(1.0);
     int timeouts = 0;
+    ReplyWait wait;
+    StartReplyWait(wait);
     for (;;) {
-        if (CommObj->WaitForByte(deadline)) {
+        if (CommObj->WaitForByte(WaitSlice(wait, deadline))) {
             const int b = CommObj->ReadByte();
             if (b >= 0) {
+                EndReplyWait(wait);
                 CommErrorAlert = false;
                 return b;
             }
         }
-        if (!CommObj->IsOpen() || (mClock.Now() >= deadline && WaitTimedOut(deadline, timeouts))) {
+        TickReplyWait(wait);
+        if (!CommObj->IsOpen() ||
+            (mClock.Now() >= deadline && WaitTimedOut(deadline, timeouts, wait))) {
+            EndReplyWait(wait);
             CommError = true;
             mLastResult = LinkResult::CommFailure;
             return kNoReply;
@@ -185,7 +228,7 @@ QString RSComm::ReadAddress(const QString& Add) {
 
 QString RSComm::RSRead(const QString& Add) {
     if (Busy()) {
-        mLastResult = LinkResult::Busy;
+        mRefusedBusy = true;
         return QStringLiteral("0");
     }
     Guard busy(*this);
@@ -245,7 +288,7 @@ void RSComm::WriteAddress(const QString& Add, const QString& DataValue) {
 
 void RSComm::RSWrite(const QString& Add, const QString& DataValue) {
     if (Busy()) {
-        mLastResult = LinkResult::Busy;
+        mRefusedBusy = true;
         return;
     }
     Guard busy(*this);
