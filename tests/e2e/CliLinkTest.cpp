@@ -91,6 +91,38 @@ TEST_F(CliLinkTest, CommandLineSettingsNeedNoWritableProgramFolder) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// USB-serial drivers are asked for low latency when the port opens; a terminal without the
+// request (a pseudo-terminal) works as before and says so only in the quiet log.
+TEST_F(CliLinkTest, OpeningThePortAsksTheDriverForLowLatency) {
+    BoardSim sim({QStringLiteral("--poke"), QStringLiteral("100=5")});
+    const QStringList read = {QStringLiteral("--device"), sim.Device(), QStringLiteral("read"),
+                              QStringLiteral("B100")};
+    const QString log = dir.path() + QStringLiteral("/ioctl.log");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUARVELTA_SERIAL_SHIM));
+    env.insert(QStringLiteral("QUARVELTA_SERIAL_IOCTL_LOG"), log);
+    CliResult r = RunCli(dir.path(), read, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("5\n"));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // ASYNC_LOW_LATENCY is 0x2000; QSerialPort itself reads the serial flags too.
+    const QStringList calls = QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(calls.filter(QStringLiteral("TIOCSSERIAL")),
+              QStringList{QStringLiteral("TIOCSSERIAL flags=0x2000")})
+        << calls.join(u' ').toStdString();
+
+    env = QProcessEnvironment::systemEnvironment();
+    r = RunCli(dir.path(), read, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quarvelta.serial.info=true"));
+    r = RunCli(dir.path(), read, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("low latency not available on")))
+        << r.err.toStdString();
+}
+
 TEST_F(CliLinkTest, SimulatedBoardHasSetupValues) {
     const CliResult r = RunCli(dir.path(), {QStringLiteral("--simulate"), QStringLiteral("read"),
                                             QStringLiteral("W690"), QStringLiteral("B692")});
