@@ -128,15 +128,20 @@ QByteArray BoardModel::AnswerProgramLoad(uint8_t b) {
         mSum = uint8_t(mSum + b);
         mIndex = 0;
         mStep = mCount == 0 ? 0 : 3;
-        return mCount == 0 ? One(mSum) : QByteArray();
+        return mCount == 0 ? RecordSum() : QByteArray();
     default:
         Poke(mAddress + mIndex, b);
         mSum = uint8_t(mSum + b);
         if (++mIndex < mCount)
             return {};
         mStep = 0;
-        return One(mSum);
+        return RecordSum();
     }
+}
+
+QByteArray BoardModel::RecordSum() {
+    ++mRecords;
+    return One(mRecords == mFaults.badSumAtRecord ? mSum ^ 0x01 : mSum);
 }
 
 // Address sequences: high byte (echoed), low byte (read: the data; write: echoed), data byte

@@ -40,10 +40,13 @@ int RunBoard(Session& s) {
     if (!s.GoOnline())
         return 1;
     RSComm& link = s.Link();
+    // A wrong echo reads as 0, which is also a value: every read's result is checked.
     const int revision = link.FirmwareRev();
+    if (!ReadOk(s))
+        return Fail(s, QStringLiteral("the firmware revision could not be read"));
     const int fault = link.FaultCode();
-    if (link.CommError)
-        return Fail(s, QStringLiteral("no answer from the target board"));
+    if (!ReadOk(s))
+        return Fail(s, QStringLiteral("the fault code could not be read"));
     QString ident;
     QStringList numbers;
     for (int i = 0; i < 10; ++i) {

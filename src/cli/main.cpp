@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace quarvelta::cli;
 
@@ -168,5 +169,16 @@ int main(int argc, char** argv) {
     if (cl.opts.programDir.isEmpty())
         cl.opts.programDir = QCoreApplication::applicationDirPath();
     std::unique_ptr<Session> session = CreateTerminalSession(cl.opts);
-    return command->run(*session);
+    const int status = command->run(*session);
+    // A write that succeeded on its repeat may still have changed another byte: a script must
+    // not take that run for a clean one.
+    const std::vector<int>& stray = session->Link().PossiblyOverwritten();
+    if (stray.empty())
+        return status;
+    QStringList bytes;
+    for (int address : stray)
+        bytes << QStringLiteral("B%1").arg(address);
+    std::fprintf(stderr, "quarvelta-cli: a wrong echo may have changed %s; check %s\n",
+                 qPrintable(bytes.join(QStringLiteral(", "))), stray.size() == 1 ? "it" : "them");
+    return status == 0 ? 1 : status;
 }
