@@ -13,6 +13,7 @@
 #include "shell/uiRefreshingWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -70,6 +71,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     // Start-up, in its order.
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
+    gRSComm->SetWaitHook([this](bool waiting) { LinkWaiting(waiting); });
     SetChildWindow(0, [](ShellContext& s) -> QWidget* { return new frmMain(s); });
     WindowSwitch(0);
     mU.InitDataSets();
@@ -161,6 +163,24 @@ void frmMDIMain::SetCommMode() {
     MenuItem(QStringLiteral("mnuEditPasscode"))->setEnabled(online && mPasscodeAvailable);
     if (link.CommError)
         link.OnlineMode = false;
+}
+
+// While the link waits long for a reply (no board attached: up to about 5 s before it asks),
+// the window repaints and the clock runs; no user input is taken meanwhile, and the link's
+// busy guard keeps every timer from starting a request of its own.
+void frmMDIMain::LinkWaiting(bool waiting) {
+    if (waiting && !mWaitShown) {
+        mWaitShown = true;
+        mStatusBeforeWait = mPanels[0]->text();
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        mPanels[0]->setText(QStringLiteral("Waiting for the target board ..."));
+    } else if (!waiting && mWaitShown) {
+        mWaitShown = false;
+        QApplication::restoreOverrideCursor();
+        mPanels[0]->setText(mStatusBeforeWait);
+    }
+    if (waiting)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- Background update ---

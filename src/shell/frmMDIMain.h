@@ -111,6 +111,7 @@ private:
     void BuildMenus(); // from the menu table (frmMDIMainMenus.cpp)
     void BuildStatusBar();
     void UpdateDateTime();
+    void LinkWaiting(bool waiting); // the link's wait hook
     void CloseChild(int i);
     void Transfer(int mode);
     void ShowCaption(const QString& caption);
@@ -130,6 +131,8 @@ private:
     int mCurrentChild = 0;
     bool mLoaded = false;
     bool mShutDown = false;
+    bool mWaitShown = false;
+    QString mStatusBeforeWait;
     // Features whose windows are not part of the tool yet keep their menu items disabled.
     bool mPasscodeAvailable = false;
 

@@ -185,6 +185,35 @@ TEST_F(MainWindowTest, StatusPanelsAreSeparatedBySingleLines) {
     }
 }
 
+// A board that does not answer: the window goes on painting during the link's wait, with the
+// busy cursor and a word in the status panel, and both go when the wait ends.
+TEST_F(MainWindowTest, LongWaitForTheBoardKeepsTheWindowAliveAndSaysSo) {
+    board.Faults().silent = true;
+    QString statusDuringWait;
+    bool busyCursor = false;
+    int clockTicks = 0;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++clockTicks;
+        if (!statusDuringWait.isEmpty())
+            return;
+        statusDuringWait = Status();
+        busyCursor = QApplication::overrideCursor() != nullptr &&
+                     QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+    });
+    during.start();
+    const QString before = Status();
+    Item(QStringLiteral("mnuViewOnline"))->trigger(); // the retry question is answered Cancel
+    during.stop();
+    EXPECT_EQ(statusDuringWait, QStringLiteral("Waiting for the target board ..."));
+    EXPECT_TRUE(busyCursor);
+    EXPECT_GT(clockTicks, 1); // timers ran while the link waited
+    EXPECT_EQ(Status(), before);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Mode(), QStringLiteral("OFFLINE"));
+}
+
 TEST_F(MainWindowTest, ClicksOnOtherPanelsDoNothing) {
     for (int i : {1, 3, 4})
         Click(main->Panel(i));
