@@ -276,9 +276,7 @@ const MatrixCase kCases[] = {
      "Cannot Communicate with Target Board."},
     // The first identity byte's high address byte.
     {"ProgramUpload_WrongEchoAt4", Op::ProgramUpload, Opts({"--wrong-echo-at", "4"}), true,
-     Board::Initial, "Program Upload",
-     "the upload ends with status 1 but without a word on stderr when the board's identity "
-     "cannot be read"},
+     Board::Initial, "the program identity could not be read"},
     {"ProgramUpload_WrongEchoAt1000", Op::ProgramUpload, Opts({"--wrong-echo-at", "1000"}), true,
      Board::Initial, "Program Upload Not Complete!"},
     {"ProgramUpload_WrongEchoAt16000", Op::ProgramUpload, Opts({"--wrong-echo-at", "16000"}), true,
