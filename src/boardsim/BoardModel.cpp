@@ -2,6 +2,7 @@
 
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/SafeFiles.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -182,6 +183,11 @@ QByteArray BoardModel::AnsweredBytes() const {
 }
 
 bool BoardModel::LoadMemory(const QString& path, QString* error) {
+    if (const std::optional<QString> problem = ReadSourceProblem(path)) {
+        if (error)
+            *error = *problem;
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -194,6 +200,11 @@ bool BoardModel::LoadMemory(const QString& path, QString* error) {
 }
 
 bool BoardModel::DumpMemory(const QString& path, QString* error) const {
+    if (const std::optional<QString> problem = WriteTargetProblem(path)) {
+        if (error)
+            *error = *problem;
+        return false;
+    }
     QSaveFile f(path);
     const bool ok = f.open(QIODevice::WriteOnly) &&
                     f.write(reinterpret_cast<const char*>(mMemory.data()),

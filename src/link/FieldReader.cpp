@@ -1,5 +1,7 @@
 #include "link/FieldReader.h"
 
+#include "link/SafeFiles.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -112,6 +114,11 @@ QString FieldText(const QByteArray& field) {
 }
 
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes, QString* error) {
+    if (const std::optional<QString> problem = ReadSourceProblem(path)) {
+        if (error)
+            *error = *problem;
+        return std::nullopt;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)

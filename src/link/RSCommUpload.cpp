@@ -4,6 +4,7 @@
 #include "link/FieldReader.h"
 #include "link/IntelHex.h"
 #include "link/RSComm.h"
+#include "link/SafeFiles.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -102,6 +103,15 @@ bool RSComm::ReadProgramArea(QByteArray& hexText) {
 // so that a failed upload leaves an existing set as it was.
 bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf,
                                const QByteArray& hex) {
+    // Nothing is written unless every file can be: a device or FIFO is never replaced.
+    for (const QString& path : {HexFile, LcfFile, RevFile}) {
+        const std::optional<QString> problem = WriteTargetProblem(path);
+        if (problem && (path != LcfFile || !lcf.isEmpty())) {
+            mPrompts.Tell(ErrorMessageText(kErrPathAccess, *problem), kUploadError,
+                          PromptIcon::Information);
+            return false;
+        }
+    }
     const QList<QPair<QString, QByteArray>> files = {
         {HexFile, hex}, {LcfFile, lcf}, {RevFile, rev}};
     std::vector<std::unique_ptr<QSaveFile>> open;

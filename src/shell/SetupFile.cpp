@@ -1,5 +1,6 @@
 #include "shell/SetupFile.h"
 
+#include "link/SafeFiles.h"
 #include "shell/modUtility.h"
 
 #include <QFile>
@@ -170,6 +171,8 @@ QByteArray SerializeSetupFile(const DataSet& d) {
 }
 
 SdtReadResult ReadSetupFile(const QString& path) {
+    if (const std::optional<QString> problem = ReadSourceProblem(path))
+        return Fail(SdtStatus::Invalid, *problem);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return Fail(SdtStatus::Invalid, f.errorString());
@@ -177,6 +180,11 @@ SdtReadResult ReadSetupFile(const QString& path) {
 }
 
 bool WriteSetupFile(const QString& path, const DataSet& d, QString* error) {
+    if (const std::optional<QString> problem = WriteTargetProblem(path)) {
+        if (error)
+            *error = *problem;
+        return false;
+    }
     QSaveFile f(path);
     const QByteArray bytes = SerializeSetupFile(d);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
