@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace quarvelta {
 namespace {
 
@@ -125,7 +127,15 @@ std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes, QSt
             *error = f.errorString();
         return std::nullopt;
     }
-    QByteArray data = f.read(maxBytes);
+    // In pieces: QFile::read(n) reserves all n bytes at once, whatever the file holds.
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray data;
+    while (data.size() < maxBytes) {
+        const QByteArray piece = f.read(std::min(kPiece, maxBytes - data.size()));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+    }
     if (f.error() != QFileDevice::NoError) {
         if (error)
             *error = f.errorString();

@@ -1,9 +1,9 @@
 #include "shell/SetupFile.h"
 
+#include "link/FieldReader.h"
 #include "link/SafeFiles.h"
 #include "shell/modUtility.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
@@ -171,12 +171,11 @@ QByteArray SerializeSetupFile(const DataSet& d) {
 }
 
 SdtReadResult ReadSetupFile(const QString& path) {
-    if (const std::optional<QString> problem = ReadSourceProblem(path))
-        return Fail(SdtStatus::Invalid, *problem);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Fail(SdtStatus::Invalid, f.errorString());
-    return ParseSetupFile(f.read(kMaxSetupFileBytes));
+    QString error;
+    const std::optional<QByteArray> bytes = ReadFileHead(path, kMaxSetupFileBytes, &error);
+    if (!bytes)
+        return Fail(SdtStatus::Invalid, error);
+    return ParseSetupFile(*bytes);
 }
 
 bool WriteSetupFile(const QString& path, const DataSet& d, QString* error) {
