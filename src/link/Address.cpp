@@ -30,7 +30,9 @@ AddressParse Hexadecimal(const QString& body) {
         r.error = AddressError::Malformed;
         return r;
     }
-    r.address.number = *high * 256 + *low;
+    // A high part beyond the address space is out of range whatever its size (and must not
+    // overflow on the way).
+    r.address.number = std::min<int64_t>(*high, kLastByte) * 256 + *low;
     return r;
 }
 
