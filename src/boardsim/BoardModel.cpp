@@ -2,9 +2,9 @@
 
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/FieldReader.h"
 #include "link/SafeFiles.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace quarvelta {
@@ -183,19 +183,10 @@ QByteArray BoardModel::AnsweredBytes() const {
 }
 
 bool BoardModel::LoadMemory(const QString& path, QString* error) {
-    if (const std::optional<QString> problem = ReadSourceProblem(path)) {
-        if (error)
-            *error = *problem;
+    const std::optional<QByteArray> data = ReadFileHead(path, qint64(mMemory.size()), error);
+    if (!data)
         return false;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray data = f.read(qint64(mMemory.size()));
-    std::copy(data.begin(), data.end(), reinterpret_cast<char*>(mMemory.data()));
+    std::copy(data->begin(), data->end(), reinterpret_cast<char*>(mMemory.data()));
     return true;
 }
 

@@ -85,13 +85,7 @@ TEST_P(SafeFilesTest, RefusesWhatIsNotARegularFile) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SafeFilesTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
-} // namespace quarvelta::test
-
 // --- The readers and writers, through their own entry points ---
-
-namespace quarvelta::test {
-namespace {
 
 class RefusedFilesTest : public LinkFixture {
 protected:
@@ -229,6 +223,10 @@ TEST_F(RefusedFilesTest, TheSimulatorsMemoryImageIsNeitherReadFromAFifoNorWritte
     QString error;
     WithFifoWatchdog({fifo}, [&] { EXPECT_FALSE(board.LoadMemory(fifo, &error)); });
     EXPECT_TRUE(error.contains(QStringLiteral("is a FIFO"))) << error.toStdString();
+    const QString image = Path(QStringLiteral("image.bin"));
+    WriteFile(image, "\x01\x02\x03");
+    ASSERT_TRUE(board.LoadMemory(image, &error)) << error.toStdString();
+    EXPECT_EQ(board.Peek(2), 3);
     QV_CHAR_DEVICE_OR_SKIP(device, Path(QStringLiteral("null")));
     EXPECT_FALSE(board.DumpMemory(device, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("is a character device"))) << error.toStdString();
