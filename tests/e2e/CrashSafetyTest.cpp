@@ -25,11 +25,6 @@
 namespace quarvelta::test {
 namespace {
 
-// The files one command writes, with the contents they had before it ran.
-struct FileSet {
-    std::map<QString, QByteArray> old; // file name -> contents before the run
-};
-
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -84,7 +79,7 @@ protected:
     }
 
     // Entries beside the files that are none of them: a cut-short atomic save may leave its
-    // temporary file ("NAME.XXXXXX"), which is reported and removed; anything else fails.
+    // temporary file ("NAME.XXXXXX"), which is counted; anything else fails.
     void ExpectNoStrayFiles(const std::map<QString, QByteArray>& old, const char* when) {
         for (const QString& e : QDir(dir.path()).entryList(QDir::Files)) {
             if (e == u"P.kdx" || old.count(e) != 0)
@@ -206,6 +201,11 @@ protected:
         mStrace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         if (mStrace.isEmpty())
             GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
+        QProcess probe;
+        probe.start(mStrace, {QStringLiteral("-qq"), QStringLiteral("-o"),
+                              QStringLiteral("/dev/null"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            GTEST_SKIP() << "strace cannot trace here (no ptrace permission)";
     }
 
     // The command under strace; kill (optional) injects SIGKILL at the entry of that call, so
