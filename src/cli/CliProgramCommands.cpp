@@ -3,6 +3,7 @@
 
 #include "link/BoardConstants.h"
 #include "link/ProgramTransfer.h"
+#include "link/SafeFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,8 +87,10 @@ int RunProgramDownload(Session& s) {
     const QStringList& args = s.Opts().args;
     if (args.size() != 1)
         return Usage(s, "program-download FILE.kdx");
-    if (!QFileInfo(args[0]).isFile())
-        return Fail(s, QStringLiteral("%1: no such program file").arg(args[0]));
+    if (const std::optional<QString> problem = ReadSourceProblem(args[0]))
+        return Fail(s, QFileInfo::exists(args[0])
+                           ? *problem
+                           : QStringLiteral("%1: no such program file").arg(args[0]));
     RSComm& link = s.Link();
     link.DownloadFile(args[0]);
     if (!link.ValidProgram())
@@ -112,9 +115,11 @@ int RunProgramUpload(Session& s) {
     if (args.size() != 1)
         return Usage(s, "program-upload FILE.kdx");
     // The board type comes from an existing program file of the set.
-    if (!QFileInfo(args[0]).isFile())
-        return Fail(
-            s, QStringLiteral("%1: no such program file (it names the board type)").arg(args[0]));
+    if (const std::optional<QString> problem = ReadSourceProblem(args[0]))
+        return Fail(s, QFileInfo::exists(args[0])
+                           ? *problem
+                           : QStringLiteral("%1: no such program file (it names the board type)")
+                                 .arg(args[0]));
     RSComm& link = s.Link();
     link.UploadFile(args[0]);
     if (!s.GoOnline())

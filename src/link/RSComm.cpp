@@ -2,6 +2,7 @@
 #include "link/RSComm.h"
 
 #include "link/ProgramPaths.h"
+#include "link/SafeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,11 @@ bool RSComm::WriteSettingsFile(QString& error) {
         error = QStringLiteral("Cannot create the folder of %1").arg(path);
         return false;
     }
+    if (const std::optional<QString> problem = WriteTargetProblem(path)) {
+        mSettingsError = kErrPathAccess;
+        error = *problem;
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(QStringLiteral("%1,%2\r\n").arg(mPortNumber).arg(mPortSpeed).toLatin1()) < 0 ||
@@ -53,6 +59,12 @@ bool RSComm::ReadSettingsFile(QString& error) {
         return true;
     const QString path = CommSettingsFile();
     QFile f(path);
+    // A device or FIFO reports size 0 too: it is refused, never taken for an empty file.
+    if (const std::optional<QString> problem = ReadSourceProblem(path); problem && f.exists()) {
+        mSettingsError = kErrPathAccess;
+        error = *problem;
+        return false;
+    }
     if (!f.exists() || f.size() == 0)
         return overridden || WriteSettingsFile(error);
     if (!f.open(QIODevice::ReadOnly)) {

@@ -1,5 +1,7 @@
 #include "report/PagedPrinter.h"
 
+#include "link/SafeFiles.h"
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -108,6 +110,8 @@ bool WriteReportPdf(const QString& path, const std::function<void(ReportPrinter&
             *error = why;
         return false;
     };
+    if (const std::optional<QString> problem = WriteTargetProblem(path))
+        return fail(*problem);
     // Rendered in memory first: the file itself is then written in one atomic step.
     QByteArray bytes;
     {

@@ -8,9 +8,33 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <csignal>
+#include <sys/types.h>
 
 namespace quarvelta::test {
+
+// A program killed while it held a serial device leaves the device's lock file behind (and,
+// killed while it was removing a stale one, the lock of that removal, which no later program
+// then dares to remove). Tests that kill the tools on purpose clean up after them, so that
+// the next run on the same pseudo-terminal number is not refused.
+inline void RemoveStaleLock(const QString& device) {
+    QString name = device;
+    if (name.startsWith(QStringLiteral("/dev/")))
+        name = name.mid(5);
+    name.replace(u'/', u'_');
+    const QString lock = QStringLiteral("/var/lock/LCK..") + name;
+    QFile f(lock);
+    if (f.open(QIODevice::ReadOnly)) {
+        const qint64 pid = f.readLine().trimmed().toLongLong();
+        f.close();
+        if (pid > 0 && ::kill(pid_t(pid), 0) == 0)
+            return; // still held by a live program
+    }
+    QFile::remove(lock);
+    QFile::remove(lock + QStringLiteral(".rmlock"));
+}
 
 inline QString BinPath(const char* name) {
     return QStringLiteral(QUARVELTA_BIN_DIR "/") + QLatin1String(name);

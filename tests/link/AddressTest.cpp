@@ -47,6 +47,11 @@ TEST(AddressTest, RefusesTextsThatNameNoByteOnTheWire) {
         {"B1a0.3", AddressError::Malformed},   {"B100.", AddressError::Malformed},
         {"B10.03", AddressError::Malformed},   {"ZZH", AddressError::Malformed},
         {"H", AddressError::Malformed},
+        // Hexadecimal numbers too long for the address arithmetic (a high part times 256
+        // once overflowed, and could come out as a small or negative byte number).
+        {"FFFFFFFFFFFFFF00H", AddressError::OutOfRange},
+        {"B11999999999999FBH", AddressError::OutOfRange},
+        {"7FFFFFFFFFFFFFFFFFH", AddressError::OutOfRange},
     };
     for (const auto& [text, error] : cases) {
         SCOPED_TRACE(text);
