@@ -224,6 +224,12 @@ protected:
         args << BinPath("quarvelta-cli") << QStringLiteral("--program-dir") << dir.path()
              << Device(sim) << command;
         QProcess p;
+        // The leak checker of a sanitizer build cannot run under ptrace; the rest of it can.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        p.setProcessEnvironment(env);
         p.start(mStrace, args);
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(60000));
