@@ -1,9 +1,11 @@
 // quarvelta: the GUI. Against the serial port named in Support/RSPort.cfg, or with --simulate
 // against a simulated board inside the program, so the tool can be tried without hardware.
+#include "app/ToolIcon.h"
 #include "boardsim/BoardModel.h"
 #include "boardsim/ProcessModel.h"
 #include "boardsim/SimulatedSerialPort.h"
 #include "link/Clock.h"
+#include "link/ProgramPaths.h"
 #include "link/QtSerialLink.h"
 #include "report/modReport.h"
 #include "shell/frmMDIMain.h"
@@ -17,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
@@ -86,7 +87,7 @@ std::optional<Options> ParseOptions(QApplication& app) {
     o.online = p.isSet(online);
     o.device = p.value(device);
     o.programDir = p.isSet(programDir) ? QDir(p.value(programDir)).absolutePath()
-                                       : QCoreApplication::applicationDirPath();
+                                       : DefaultProgramDir(QCoreApplication::applicationDirPath());
     for (const QString& d : p.value(demoAlarm).split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int n = d.trimmed().toInt(&ok);
@@ -173,24 +174,10 @@ void MeasureGaps(QApplication& app, double seconds, std::function<QString()> mod
     tick->start(0);
 }
 
-// The tool's icon: a ductor roller in the colours of the control.
 QIcon ToolIcon() {
     QIcon icon;
-    for (int size : {16, 32, 64}) {
-        QPixmap p(size, size);
-        p.fill(Qt::transparent);
-        QPainter g(&p);
-        g.setRenderHint(QPainter::Antialiasing);
-        g.setPen(Qt::NoPen);
-        g.setBrush(QColor(0x1f, 0x4e, 0x8c));
-        g.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        g.setBrush(QColor(0xf2, 0xa9, 0x00));
-        g.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
-        g.setBrush(QColor(0x1f, 0x4e, 0x8c));
-        g.drawEllipse(QRectF(size * 0.4, size * 0.4, size * 0.2, size * 0.2));
-        g.end();
-        icon.addPixmap(p);
-    }
+    for (int size : {16, 32, 64})
+        icon.addPixmap(QPixmap::fromImage(ToolIconImage(size)));
     return icon;
 }
 
@@ -204,6 +191,8 @@ int main(int argc, char** argv) {
                                             .arg(QUARVELTA_VERSION_MINOR)
                                             .arg(QUARVELTA_VERSION_PATCH));
     QApplication::setWindowIcon(ToolIcon());
+    // The desktop matches the running window to its menu entry (and icon) by this name.
+    QApplication::setDesktopFileName(QStringLiteral("quarvelta"));
     const std::optional<Options> o = ParseOptions(app);
     if (!o)
         return 2;
