@@ -9,6 +9,7 @@
 #include "shell/ShellContext.h"
 #include "shell/modUtility.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -110,9 +111,13 @@ QString ReportCommands::FileCaption() const {
 
 QString ReportCommands::InitialPdfPath() const {
     const modUtility& u = mShell.Utility();
-    if (!u.gFileUntitled)
-        return ChangeFileExt(u.gFileNamePath, QStringLiteral("pdf"));
-    return QFileInfo(u.gFileNamePath).absolutePath() + QStringLiteral("/*.pdf");
+    const QString path = u.gFileUntitled
+                             ? QFileInfo(u.gFileNamePath).absolutePath() + QStringLiteral("/*.pdf")
+                             : ChangeFileExt(u.gFileNamePath, QStringLiteral("pdf"));
+    // An installed program's own folder is no place for the user's files.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        return QDir::homePath() + QStringLiteral("/*.pdf");
+    return path;
 }
 
 bool ReportCommands::SomethingToPrint(const QString& title) {

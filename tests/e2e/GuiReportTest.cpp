@@ -46,7 +46,7 @@ TEST(GuiReport, LabelsFiveToSevenThenPrintWithoutAPrinterSavesThemAsAPdf) {
     gui.Keys({QStringLiteral("Return")}, setup);
     gui.Type(QStringLiteral("7"));
     gui.Keys({QStringLiteral("Return"), QStringLiteral("alt+o")}, setup);
-    QThread::msleep(300);
+    ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Report Set-up$")));
 
     gui.Keys({QStringLiteral("ctrl+p")}); // File > Print Report...
     const QString question = gui.WaitForWindow(QStringLiteral("^QUARVELTA$"));
@@ -63,8 +63,13 @@ TEST(GuiReport, LabelsFiveToSevenThenPrintWithoutAPrinterSavesThemAsAPdf) {
     EXPECT_TRUE(pages[0].contains(QStringLiteral("QUARVELTA Report: [unnamed]")));
     EXPECT_EQ(LabelRows(pages[2]), (QList<int>{5, 6, 7}));
 
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")}); // File > Exit, nothing to save
-    EXPECT_EQ(gui.WaitForExit(5000), 0) << gui.App().readAll().toStdString();
+    // File > Exit, nothing to save (again if the keys came while the wait box still stood).
+    int exit = -1;
+    for (int i = 0; i < 3 && exit < 0; ++i) {
+        gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")});
+        exit = gui.WaitForExit(5000);
+    }
+    EXPECT_EQ(exit, 0) << gui.App().readAll().toStdString();
 }
 
 } // namespace

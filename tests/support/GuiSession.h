@@ -104,6 +104,21 @@ public:
         return {};
     }
 
+    // Whether no visible window matches the pattern any more (within the time).
+    bool WaitForWindowGone(const QString& pattern, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), pattern})
+                    .trimmed()
+                    .isEmpty())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
     QString MainWindow() const { return mWindow; }
     QString WindowName(const QString& id) {
         return Xdotool({QStringLiteral("getwindowname"), id}).trimmed();
