@@ -144,6 +144,8 @@ void frmReportSetup::SetLabelRangeState() {
 void frmReportSetup::FullReport() {
     if (mChecking || !LeaveRangeBox())
         return;
+    // By its access key too the button takes the focus, so that no emptied box keeps it.
+    cmdFullReport->setFocus(Qt::ShortcutFocusReason);
     for (QCheckBox* c : chkReportOptions)
         c->setChecked(true);
     optLabels[0]->setChecked(true);

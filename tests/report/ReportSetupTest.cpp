@@ -302,6 +302,20 @@ TEST_F(ReportSetup, FullReportThenCancelLeavesTheStoredOptions) {
     EXPECT_TRUE(report.gReportAllLabels);
 }
 
+TEST_F(ReportSetup, FullReportByItsAccessKeyFromABoxLeavesNoEmptyBoxWithTheFocus) {
+    RangeOptions(12, 20);
+    Open();
+    TabInto(0);
+    Type(0, QStringLiteral("5"));
+    QTest::keyClick(Box(0), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Option(0)->isChecked(); }));
+    EXPECT_EQ(QApplication::focusWidget(), Button("cmdFullReport"));
+    EXPECT_TRUE(Box(0)->text().isEmpty());
+    EXPECT_EQ(report.gReportLabelFrom, 5); // checked on the way out
+    QTest::keyClick(Button("cmdFullReport"), Qt::Key_Tab);
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
 TEST_F(ReportSetup, ARangeAcceptedInABoxStaysStoredAfterCancel) {
     RangeOptions(12, 20);
     report.gReportShift = false;
