@@ -1,5 +1,7 @@
 #include "app/AppOptions.h"
 
+#include "link/ProgramPaths.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +56,7 @@ std::optional<AppOptions> ParseOptions(QCoreApplication& app) {
     o.online = p.isSet(online);
     o.device = p.value(device);
     o.programDir = p.isSet(programDir) ? QDir(p.value(programDir)).absolutePath()
-                                       : QCoreApplication::applicationDirPath();
+                                       : DefaultProgramDir(QCoreApplication::applicationDirPath());
     for (const QString& d : p.value(demoAlarm).split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int n = d.trimmed().toInt(&ok);

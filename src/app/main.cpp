@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
                                             .arg(QUARVELTA_VERSION_MINOR)
                                             .arg(QUARVELTA_VERSION_PATCH));
     QApplication::setWindowIcon(ToolIcon());
+    // The desktop matches the running window to its menu entry (and icon) by this name.
+    QApplication::setDesktopFileName(QStringLiteral("quarvelta"));
     const std::optional<AppOptions> o = ParseOptions(app);
     if (!o)
         return 2;

@@ -1,6 +1,7 @@
 // quarvelta-cli: the target board's memory from a terminal or a script, over the same link as
 // the windows.
 #include "cli/CliSession.h"
+#include "link/ProgramPaths.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
     if (command == nullptr)
         return UsageError(QStringLiteral("unknown command \"%1\"").arg(cl.command));
     if (cl.opts.programDir.isEmpty())
-        cl.opts.programDir = QCoreApplication::applicationDirPath();
+        cl.opts.programDir = quarvelta::DefaultProgramDir(QCoreApplication::applicationDirPath());
     std::unique_ptr<Session> session = CreateTerminalSession(cl.opts);
     const int status = command->run(*session);
     // A write that succeeded on its repeat may still have changed another byte: a script must

@@ -23,7 +23,7 @@ RSComm::RSComm(Prompts& prompts, Clock& clock, QString programDir)
     : mPrompts(prompts), mClock(clock), mProgramDir(std::move(programDir)) {}
 
 QString RSComm::CommSettingsFile() const {
-    return ProgramFilePath(mProgramDir, QStringLiteral("Support/RSPort.cfg"));
+    return CommSettingsPath(mProgramDir);
 }
 
 bool RSComm::WriteSettingsFile(QString& error) {

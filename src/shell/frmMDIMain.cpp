@@ -4,6 +4,7 @@
 #include "link/RSComm.h"
 #include "link/Prompts.h"
 #include "report/modReport.h"
+#include "report/uiReportCommands.h"
 #include "shell/BackgroundUpdate.h"
 #include "shell/RefreshDriver.h"
 #include "shell/SetupFile.h"
@@ -81,6 +82,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mFiles = std::make_unique<SetupFileCommands>(mU, mPrompts, mDialogs);
     mFiles->SetCaptionSink([this](const QString& c) { ShowCaption(c); });
     mFiles->FileNew();
+    mReports = std::make_unique<ReportCommands>(*this, this);
     mLoaded = true;
 
     // A child of the window, so that it is found by its name like every other control.

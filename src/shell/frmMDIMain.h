@@ -23,6 +23,7 @@ class FileDialogs;
 class HelpViewer;
 class Prompts;
 class RSComm;
+class ReportCommands;
 class SerialPort;
 class SetupFileCommands;
 class modReport;
@@ -58,6 +59,8 @@ public:
     Prompts& UserPrompts() override { return mPrompts; }
     FileDialogs& Dialogs() override { return mDialogs; }
     SetupFileCommands& Files() { return *mFiles; }
+    // The report: Report Setup, Print Report, Print Preview, Export Report as PDF.
+    ReportCommands& Reports() { return *mReports; }
     const QString& HelpFile() const { return mHelpFile; }
     // The caption: base caption + file caption, always. The open child window's name does not
     // follow it (the Window menu's check mark tells which one is open).
@@ -123,6 +126,7 @@ private:
     modReport& mReport;
     std::unique_ptr<RSComm> gRSComm;
     std::unique_ptr<SetupFileCommands> mFiles;
+    std::unique_ptr<ReportCommands> mReports;
 
     QString mHelpFile;
     QString mCaption;

@@ -1,5 +1,6 @@
 // The main window's menus, built from one table: a window or command that joins the tool adds
 // its row here (or fills in the command of its row), nothing else.
+#include "report/uiReportCommands.h"
 #include "shell/SetupFile.h"
 #include "shell/frmMDIMain.h"
 
@@ -58,8 +59,14 @@ const MenuRow kMenus[] = {
     {Kind::Separator, "mnuFileDownload", "mnuFileDownloadData(3)"},
     {Kind::Item, "mnuFileDownload", "mnuFileDownloadData(4)", "All", "", false, kDownload, 4},
     {Kind::Separator, "mnuFile", "mnuFileSeparator3"},
-    {Kind::Item, "mnuFile", "mnuFilePrintSetup", "&Report Setup"},
-    {Kind::Item, "mnuFile", "mnuFilePrint", "&Print Report...", "Ctrl+P"},
+    {Kind::Item, "mnuFile", "mnuFilePrintSetup", "&Report Setup", "",
+     false, [](frmMDIMain& m, int) { m.Reports().ReportSetup(); }},
+    {Kind::Item, "mnuFile", "mnuFilePrint", "&Print Report...", "Ctrl+P",
+     false, [](frmMDIMain& m, int) { m.Reports().PrintReport(); }},
+    {Kind::Item, "mnuFile", "mnuFilePrintPreview", "Print Pre&view...", "",
+     false, [](frmMDIMain& m, int) { m.Reports().PrintPreview(); }},
+    {Kind::Item, "mnuFile", "mnuFileExportPdf", "Export Report as PDF...", "",
+     false, [](frmMDIMain& m, int) { m.Reports().ExportReportPdf(); }},
     {Kind::Separator, "mnuFile", "mnuFileSeparator4"},
     {Kind::Item, "mnuFile", "mnuFileExit", "E&xit", "", false, [](frmMDIMain& m, int) { m.close(); }},
 

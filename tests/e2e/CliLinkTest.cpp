@@ -1,6 +1,8 @@
 // quarvelta-cli against quarvelta-boardsim on a pseudo-terminal, as a script would run them.
 #include "E2eSupport.h"
 
+#include <QFileInfo>
+
 #include <QDir>
 #include <QFile>
 
@@ -83,10 +85,14 @@ TEST_F(CliLinkTest, CommandLineSettingsNeedNoWritableProgramFolder) {
                   QString::fromLatin1(o.contains(QStringLiteral("--simulate")) ? "0\n" : "5\n"));
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
-    // Without them the settings file is needed, and cannot be created here.
+    // Without them the settings file is needed; as it cannot be created beside the program,
+    // it goes into the user's configuration folder.
+    QTemporaryDir config;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     const CliResult r = RunCli(programDir.path(), read, env);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("RSComm InitializeRSComm"))) << r.err.toStdString();
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("5\n"));
+    EXPECT_TRUE(QFileInfo(config.path() + QStringLiteral("/quarvelta/RSPort.cfg")).isFile());
     QFile::setPermissions(programDir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

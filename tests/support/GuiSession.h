@@ -4,6 +4,7 @@
 // not installed; everything it starts is stopped when the session goes.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -69,8 +70,12 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (auto it = mExtraEnv.cbegin(); it != mExtraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         return env;
     }
+    // A variable for the GUI's environment (before Start).
+    void SetEnv(const QString& name, const QString& value) { mExtraEnv.insert(name, value); }
 
     // Starts the GUI and waits for its main window; false when it did not appear.
     bool Start(const QString& program, const QStringList& args) {
@@ -99,19 +104,40 @@ public:
         return {};
     }
 
+    // Whether no visible window matches the pattern any more (within the time).
+    bool WaitForWindowGone(const QString& pattern, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), pattern})
+                    .trimmed()
+                    .isEmpty())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
     QString MainWindow() const { return mWindow; }
     QString WindowName(const QString& id) {
         return Xdotool({QStringLiteral("getwindowname"), id}).trimmed();
     }
 
-    // Keys as xdotool names them ("F3", "alt+f", "Return"), to the main window, 100 ms apart.
-    void Keys(const QStringList& keys) {
-        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mWindow});
-        Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
-                keys);
+    // Keys as xdotool names them ("F3", "alt+f", "Return"), to the main window or the given
+    // one (a dialog's, from WaitForWindow), 100 ms apart.
+    void Keys(const QStringList& keys, const QString& window = {}) {
+        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                 window.isEmpty() ? mWindow : window});
+        Xdotool(
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
+            keys);
         QThread::msleep(150);
     }
-    void Type(const QString& text) {
+    // Typed into the focused window, or into the given one.
+    void Type(const QString& text, const QString& window = {}) {
+        if (!window.isEmpty())
+            Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
         QThread::msleep(150);
     }
@@ -154,6 +180,7 @@ private:
     QProcess mApp;
     QString mDisplay;
     QString mWindow;
+    QMap<QString, QString> mExtraEnv;
 };
 
 } // namespace quarvelta::test
