@@ -89,14 +89,27 @@ public:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {
-            const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), pattern})
-                                    .trimmed();
-            if (!ids.isEmpty())
-                return ids.split(u'\n').first();
+            if (const QStringList ids = VisibleWindows(pattern); !ids.isEmpty())
+                return ids.first();
             QThread::msleep(50);
         }
         return {};
+    }
+    // Waits until that window is no longer shown; false when it still is after the time-out.
+    bool WaitForWindowGone(const QString& pattern, const QString& id, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (!VisibleWindows(pattern).contains(id))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    QStringList VisibleWindows(const QString& pattern) {
+        return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), pattern})
+            .split(u'\n', Qt::SkipEmptyParts);
     }
 
     QString MainWindow() const { return mWindow; }
@@ -105,15 +118,23 @@ public:
     }
 
     // Keys as xdotool names them ("F3", "alt+f", "Return"), to the main window, 100 ms apart.
-    void Keys(const QStringList& keys) {
-        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mWindow});
-        Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
-                keys);
+    void Keys(const QStringList& keys) { KeysTo(mWindow, keys); }
+    // The same to another window (a dialog or message box, which takes the keys while it is
+    // open).
+    void KeysTo(const QString& window, const QStringList& keys) {
+        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        Xdotool(
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
+            keys);
         QThread::msleep(150);
     }
     void Type(const QString& text) {
         Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
         QThread::msleep(150);
+    }
+    void TypeTo(const QString& window, const QString& text) {
+        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        Type(text);
     }
     bool Screenshot(const QString& path) {
         QProcess p;
