@@ -69,6 +69,10 @@ QString frmDownloadProg::TransferName() const {
     return mMode == 0 ? QStringLiteral("download") : QStringLiteral("upload");
 }
 
+QString frmDownloadProg::TransferTitle() const {
+    return mMode == 0 ? QStringLiteral("Program Download") : QStringLiteral("Program Upload");
+}
+
 // Activation: the transfer starts (once).
 void frmDownloadProg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -143,9 +147,7 @@ void frmDownloadProg::ReportStop() {
                     .arg(TransferName());
     if (!mLink.OnlineMode)
         text += QStringLiteral("\r\n\r\nThe tool is offline.");
-    mPrompts.Tell(
-        text, mMode == 0 ? QStringLiteral("Program Download") : QStringLiteral("Program Upload"),
-        PromptIcon::Warning);
+    mPrompts.Tell(text, TransferTitle(), PromptIcon::Warning);
 }
 
 // Every record is in the board or the file: what is left runs to its end by itself.
@@ -163,12 +165,11 @@ void frmDownloadProg::reject() {
         return;
     }
     mRunner->Pause(); // nothing moves while the question is open
-    const PromptAnswer a = mPrompts.Ask(
-        QStringLiteral("Do you wish to stop the program %1?").arg(TransferName()) +
-            (mMode == 0 ? QStringLiteral("\r\n\r\nThe program will not be loaded.")
-                        : QStringLiteral("\r\n\r\nNo file will be written.")),
-        mMode == 0 ? QStringLiteral("Program Download") : QStringLiteral("Program Upload"),
-        PromptIcon::Warning, PromptButtons::YesNo);
+    const PromptAnswer a =
+        mPrompts.Ask(QStringLiteral("Do you wish to stop the program %1?").arg(TransferName()) +
+                         (mMode == 0 ? QStringLiteral("\r\n\r\nThe program will not be loaded.")
+                                     : QStringLiteral("\r\n\r\nNo file will be written.")),
+                     TransferTitle(), PromptIcon::Warning, PromptButtons::YesNo);
     mRunner->Resume();
     if (a == PromptAnswer::Yes && !mTransfer->Ended())
         mTransfer->Cancel();

@@ -45,7 +45,8 @@ private:
     void Finish(bool stopped);
     void ReportStop();
     bool Finishing() const;
-    QString TransferName() const;
+    QString TransferName() const;  // "download"
+    QString TransferTitle() const; // "Program Download"
 
     RSComm& mLink;
     Prompts& mPrompts;

@@ -157,7 +157,10 @@ void frmSetupComm::FocusChanged(QWidget* old, QWidget* now) {
     if (old != txtCommPort || now == nullptr || now == cmdSave || now == cmdCancel ||
         !isAncestorOf(now))
         return;
-    QTimer::singleShot(0, this, [this] { CheckPortField(); });
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) // not after a Cancel that came first
+            CheckPortField();
+    });
 }
 
 // Up and Down in the port field step it as the spinner's arrows do.

@@ -199,6 +199,25 @@ TEST_F(DownloadProgTest, EscAsksAndAStoppedDownloadIsReportedAndOffline) {
     EXPECT_EQ(board.Peek(0x4000), uint8_t(image[0]));
 }
 
+TEST_F(DownloadProgTest, AStoppedUploadWritesNoFile) {
+    WriteFile(Kdx(), "4,KALDEX PROGRAM\r\n");
+    Open();
+    link.UploadFile(Kdx());
+    link.InUploadMode(true);
+    Show(1);
+    RunUntil([this] { return link.TransferRecordsDone() >= 3; });
+    prompts.Answer(PromptAnswer::Yes);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(
+        prompts.Last().text.startsWith(QStringLiteral("Do you wish to stop the program upload?")));
+    RunToClose();
+    EXPECT_EQ(prompts.Last().title, QStringLiteral("Program Upload"));
+    EXPECT_TRUE(prompts.Last().text.startsWith(QStringLiteral("Program not uploaded.")));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/P.hex")));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/P.rev")));
+    EXPECT_FALSE(link.InUploadMode());
+}
+
 TEST_F(DownloadProgTest, ClosedWhileTheTransferAsksItStopsWhenTheStepIsDone) {
     MakeProgramSet(dir.path());
     Open();
