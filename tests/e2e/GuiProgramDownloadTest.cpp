@@ -1,6 +1,7 @@
-// File > Download Program in the real GUI on a virtual display, worked by keyboard against the
-// board simulator on a pseudo-terminal: refused when the online question is answered No or the
-// set is invalid, then a download whose image arrives in the board byte for byte.
+// The link's windows in the real GUI on a virtual display, worked by keyboard: File > Download
+// Program against the board simulator on a pseudo-terminal (refused when the online question is
+// answered No or the set is invalid, then a download whose image arrives in the board byte for
+// byte), and Edit > Comm Port.
 #include "E2eSupport.h"
 #include "link/BoardConstants.h"
 #include "link/ProgramFileHelpers.h"
@@ -90,6 +91,35 @@ TEST_F(GuiProgramDownload, RefusedThenDownloadedByteExact) {
     ASSERT_EQ(memory.size(), 65536);
     EXPECT_EQ(memory.mid(0x4000, image.size()), image);
     EXPECT_EQ(memory.mid(board::kIdentAddress, 10), QByteArray("ABC\0\0\0\0\0\x1c\x0a", 10));
+}
+
+TEST_F(GuiProgramDownload, CommPortSettingsByKeyboard) {
+    if (const QString why = GuiSession::Missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QDir(programDir.path()).mkdir(QStringLiteral("kdx51"));
+    ASSERT_TRUE(gui.DisplayUp());
+    ASSERT_TRUE(
+        gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path()}))
+        << gui.App().readAll().toStdString();
+
+    gui.Keys({QStringLiteral("ctrl+m")});
+    const QString window = gui.WaitForWindow(QStringLiteral("^Comm Port Settings$"));
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(kSettleMs);
+    // The number is selected: typing replaces it. A letter is refused on leaving the field.
+    gui.TypeTo(window, QStringLiteral("x"));
+    gui.KeysTo(window, {QStringLiteral("Tab")});
+    Answer(QStringLiteral("^Comm Port$"), {QStringLiteral("Return")});
+    gui.TypeTo(window, QStringLiteral("4"));
+    gui.KeysTo(window, {QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("alt+s")});
+    ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Comm Port Settings$"), window));
+    EXPECT_EQ(ReadFile(programDir.path() + QStringLiteral("/Support/RSPort.cfg")),
+              QByteArray("4, 19200 \r\n"));
+    EXPECT_EQ(ReadFile(programDir.path() + QStringLiteral("/kdx51/KALDEX.SFG")),
+              QByteArray("3\r\n"));
+
+    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")});
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.App().readAll().toStdString();
 }
 
 } // namespace
