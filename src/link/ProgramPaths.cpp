@@ -35,8 +35,9 @@ QString DefaultProgramDir(const QString& appDir) {
 
 namespace {
 
-// Whether the user may write the file at path: the file itself when it exists, else the nearest
-// folder above it that exists (the folders in between are made when the file is written).
+// Whether the file at path is the user's to write: the file itself when it exists, else the
+// nearest folder above it that exists (the folders in between are made when the file is
+// written).
 bool MayWrite(const QString& path) {
     QFileInfo f(path);
     if (f.exists())
@@ -47,7 +48,9 @@ bool MayWrite(const QString& path) {
             return false;
         f = QFileInfo(parent);
     } while (!f.exists());
-    return f.isDir() && f.isWritable();
+    // Only a folder the user may not write sends the file elsewhere; a file standing where a
+    // folder belongs is a damaged program folder, which the writer then reports.
+    return !f.isDir() || f.isWritable();
 }
 
 } // namespace

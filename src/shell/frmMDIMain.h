@@ -87,6 +87,10 @@ public:
     void UploadData(int index);   // File > Upload (save) Data > item index
     void DownloadData(int index); // File > Download (restore) Data > item index
     void HelpTopics();
+    // Comm port settings and program transfers (frmSetupComm, frmDownloadProg).
+    void CommPortSettings(); // Edit > Comm Port
+    void DownloadProgram();  // File > Download Program
+    void UploadProgram();    // File > Upload Program...
     // The shutdown sequence; false when it was abandoned (the window stays).
     bool ShutDown();
     bool IsShutDown() const { return mShutDown; }
@@ -117,6 +121,7 @@ private:
     void LinkWaiting(bool waiting); // the link's wait hook
     void CloseChild(int i);
     void Transfer(int mode);
+    void RunProgramTransfer(int mode);
     void ShowCaption(const QString& caption);
 
     Prompts& mPrompts;

@@ -85,14 +85,15 @@ TEST_F(CliLinkTest, CommandLineSettingsNeedNoWritableProgramFolder) {
                   QString::fromLatin1(o.contains(QStringLiteral("--simulate")) ? "0\n" : "5\n"));
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
-    // Without them the settings file is needed; as it cannot be created beside the program,
-    // it goes into the user's configuration folder.
+    // Without them the settings file is needed, and cannot be created here (a file stands where
+    // its folder belongs: a damaged program folder, not one the user may not write, so the
+    // file is not moved to the user's configuration folder either).
     QTemporaryDir config;
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     const CliResult r = RunCli(programDir.path(), read, env);
-    EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("5\n"));
-    EXPECT_TRUE(QFileInfo(config.path() + QStringLiteral("/quarvelta/RSPort.cfg")).isFile());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("RSComm InitializeRSComm"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(config.path() + QStringLiteral("/quarvelta")));
     QFile::setPermissions(programDir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -94,14 +94,27 @@ public:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {
-            const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), pattern})
-                                    .trimmed();
-            if (!ids.isEmpty())
-                return ids.split(u'\n').first();
+            if (const QStringList ids = VisibleWindows(pattern); !ids.isEmpty())
+                return ids.first();
             QThread::msleep(50);
         }
         return {};
+    }
+    // Waits until that window is no longer shown; false when it still is after the time-out.
+    bool WaitForWindowGone(const QString& pattern, const QString& id, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (!VisibleWindows(pattern).contains(id))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    QStringList VisibleWindows(const QString& pattern) {
+        return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), pattern})
+            .split(u'\n', Qt::SkipEmptyParts);
     }
 
     // Whether no visible window matches the pattern any more (within the time).
@@ -109,10 +122,7 @@ public:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {
-            if (Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                         QStringLiteral("--name"), pattern})
-                    .trimmed()
-                    .isEmpty())
+            if (VisibleWindows(pattern).isEmpty())
                 return true;
             QThread::msleep(50);
         }
@@ -125,7 +135,7 @@ public:
     }
 
     // Keys as xdotool names them ("F3", "alt+f", "Return"), to the main window or the given
-    // one (a dialog's, from WaitForWindow), 100 ms apart.
+    // one (a dialog or message box, which takes the keys while it is open), 100 ms apart.
     void Keys(const QStringList& keys, const QString& window = {}) {
         Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                  window.isEmpty() ? mWindow : window});
@@ -134,6 +144,7 @@ public:
             keys);
         QThread::msleep(150);
     }
+    void KeysTo(const QString& window, const QStringList& keys) { Keys(keys, window); }
     // Typed into the focused window, or into the given one.
     void Type(const QString& text, const QString& window = {}) {
         if (!window.isEmpty())
@@ -141,6 +152,7 @@ public:
         Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
         QThread::msleep(150);
     }
+    void TypeTo(const QString& window, const QString& text) { Type(text, window); }
     bool Screenshot(const QString& path) {
         QProcess p;
         p.setProcessEnvironment(Environment());
