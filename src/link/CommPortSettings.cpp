@@ -3,6 +3,7 @@
 #include "link/Address.h"
 #include "link/PortDevices.h"
 #include "link/ProgramPaths.h"
+#include "link/SafeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,9 @@ std::optional<SettingsFileProblem> WriteWhole(const QString& path, const QByteAr
                        QStringLiteral("%1 cannot be written: a folder of that name is in its "
                                       "place.")
                            .arg(Native(path)));
+    // A device or FIFO under the name is never replaced by a file.
+    if (const std::optional<QString> why = WriteTargetProblem(path))
+        return Problem(kErrPathAccess, *why + QStringLiteral("; nothing was written."));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
         return Problem(kErrPathAccess, QStringLiteral("%1 cannot be written (%2); the file "
@@ -62,6 +66,11 @@ CommPortSettingsRead ReadCommPortSettings(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
         return r;
+    // Opening a FIFO would wait for a writer; a device is not a settings file.
+    if (const std::optional<QString> why = ReadSourceProblem(path); why && !info.isDir()) {
+        r.problem = Problem(kErrPathAccess, *why);
+        return r;
+    }
     QFile f(path);
     if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
         r.problem = Problem(kErrPathAccess,

@@ -8,6 +8,7 @@
 #include "support/LinkFixture.h"
 #include "support/RunPass.h"
 #include "support/ScriptedFileDialogs.h"
+#include "support/SpecialFiles.h"
 #include "support/TestShell.h"
 
 #include <QApplication>
@@ -284,6 +285,24 @@ TEST_F(SetupCommTest, FilesThatCannotBeWrittenAreReportedAndTheWindowStays) {
     EXPECT_TRUE(prompts.Last().text.contains(QStringLiteral("KDX96")));
     EXPECT_EQ(ReadSettings(), QByteArray("1, 9600 \r\n"));
     EXPECT_TRUE(window->isVisible());
+}
+
+// A FIFO in the settings file's place: the window does not wait for a writer, says why, and
+// Save leaves the FIFO as it was.
+TEST_F(SetupCommTest, AFifoInTheSettingsFilesPlaceIsNeitherOpenedNorReplaced) {
+    MakeFolder("Support");
+    const QString fifo = Path("Support/RSPort.cfg");
+    ASSERT_TRUE(MakeFifo(fifo));
+    WithFifoWatchdog({fifo}, [&] { Show(); });
+    ASSERT_FALSE(prompts.Messages().empty());
+    EXPECT_TRUE(prompts.Last().text.contains(QStringLiteral("is a FIFO")))
+        << prompts.Last().text.toStdString();
+    prompts.Clear();
+    Port()->setText(QStringLiteral("4"));
+    WithFifoWatchdog({fifo}, [&] { Press("cmdSave"); });
+    ASSERT_FALSE(prompts.Messages().empty());
+    EXPECT_TRUE(prompts.Last().text.contains(QStringLiteral("is a FIFO")));
+    EXPECT_EQ(NodeKind(fifo), mode_t(S_IFIFO));
 }
 
 TEST_F(SetupCommTest, ShowsTheDeviceOfThePortNumberAndWhichArePresent) {
