@@ -193,7 +193,8 @@ TEST_F(SetupCommTest, PortFieldAcceptsOnly1To99) {
         // Leaving the field by Tab checks it.
         Port()->setFocus();
         QTest::keyClick(Port(), Qt::Key_Tab);
-        RunUntil([&] { return !valid ? !prompts.Messages().empty() : true; });
+        const bool expectRefusal = !valid; // (a structured binding cannot be captured in C++17)
+        RunUntil([&] { return !expectRefusal || !prompts.Messages().empty(); });
         QCoreApplication::processEvents();
         if (valid) {
             EXPECT_TRUE(prompts.Messages().empty()) << text;
