@@ -84,6 +84,11 @@ public:
     void UploadData(int index);   // File > Upload (save) Data > item index
     void DownloadData(int index); // File > Download (restore) Data > item index
     void HelpTopics();
+    // --- Shift data export, colour-control passcode, About box ---
+    void ExportShiftData();      // File > Export Shift Data...
+    void ColorControlPasscode(); // Edit > Color Control Passcode (online only)
+    void HelpAbout();            // Help > About QUARVELTA: the About box, modeless
+    QWidget* AboutBox() const;
     // The shutdown sequence; false when it was abandoned (the window stays).
     bool ShutDown();
     bool IsShutDown() const { return mShutDown; }
@@ -130,14 +135,13 @@ private:
     int mCurrentChild = 0;
     bool mLoaded = false;
     bool mShutDown = false;
-    // Features whose windows are not part of the tool yet keep their menu items disabled.
-    bool mPasscodeAvailable = false;
 
     QMdiArea* mArea = nullptr;
     QTimer mBackgroundTimer;
     QTimer mClockTimer;
     std::array<QLabel*, 4> mPanels{};
     QPointer<HelpViewer> mHelpViewer;
+    QPointer<QDialog> mAbout;
 };
 
 } // namespace quarvelta
