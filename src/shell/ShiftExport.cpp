@@ -28,7 +28,10 @@ bool ExportShiftData(modUtility& u, FileDialogs& dialogs, Prompts& prompts) {
     u.gFileExportPath = *path;
     const QByteArray bytes = ShiftExportText(u);
     QSaveFile f(*path);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+    // Unbuffered, so that a short write (a full disk) shows in what write returns; a buffered
+    // QSaveFile can take a short write at its final flush for success.
+    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
+        f.commit())
         return true;
     const QString why = f.errorString();
     f.cancelWriting();

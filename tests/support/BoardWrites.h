@@ -1,7 +1,9 @@
 #pragma once
 // The bytes the program wrote into the simulated board's memory, in order, decoded from the
 // board's traffic log (read and write sequences as the board takes them), so that a test can
-// say how often an address was written, not only what it holds now.
+// say how often an address was written, not only what it holds now. Decoding starts at the
+// first attention byte of the log: clear the log only where the link will switch modes again
+// (between a read and a write), never between two writes.
 #include "boardsim/BoardModel.h"
 #include "link/BoardConstants.h"
 
