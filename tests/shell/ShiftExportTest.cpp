@@ -1,6 +1,7 @@
 // File > Export Shift Data: the twelve lines, the dialog, and a write that fails.
 #include "shell/ShiftExport.h"
 #include "shell/modUtility.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompts.h"
 
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace quarvelta::test {
 namespace {
@@ -81,18 +79,15 @@ TEST_F(ShiftExportTest, FailedWriteIsToldWithTheFileAndLeavesTheOldFileIntact) {
     const QString path = dir.filePath(QStringLiteral("shift.txt"));
     const QByteArray old(300, 'o');
     Write(path, old);
-    // A disk that takes no more than a few bytes of a new file (even for root): the write of
-    // the new export fails half way.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     dialogs.Answer(path);
-    const bool written = ExportShiftData(u, dialogs, prompts);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = false;
+    {
+        // A disk that takes no more than a few bytes of a new file: the new export fails
+        // half way.
+        ScopedFileSizeLimit full(16);
+        ASSERT_TRUE(full.Ok());
+        written = ExportShiftData(u, dialogs, prompts);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(Read(path), old);
