@@ -123,8 +123,10 @@ EntryFieldWidgets MakeEntryField(QWidget& parent, const QString& stem, int index
 
 EntryFieldBinding::EntryFieldBinding(QWidget& window, EntryFieldClient& client, Prompts& prompts,
                                      QWidget& focusSink)
-    : QObject(&window), mState(*this, client), mPrompts(prompts), mSink(&focusSink),
-      mInputHold(new InputHold(this)) {}
+    : QObject(&window), mState(*this, client), mPrompts(prompts), mWindow(&window),
+      mSink(&focusSink), mInputHold(new InputHold(this)) {
+    window.installEventFilter(this);
+}
 
 EntryFieldBinding::~EntryFieldBinding() {
     qApp->removeEventFilter(mInputHold);
@@ -158,7 +160,25 @@ int EntryFieldBinding::IndexOf(const QObject* textBox) const {
     return -1;
 }
 
+void EntryFieldBinding::WindowShown() {
+    // Opening a window (a child window activated inside the main window, a dialog) moves the
+    // focus through its controls and leaves it in the first field, before the window has shown
+    // any value there. A field the user has not chosen is not being edited: the refresh must
+    // fill it, and leaving it must not check the empty text.
+    QTimer::singleShot(0, this, [this] {
+        if (IndexOf(QApplication::focusWidget()) >= 0 && !mRefusing)
+            AbandonEditing();
+    });
+}
+
 bool EntryFieldBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mWindow) {
+        if (event->type() == QEvent::Show && !mShown) {
+            mShown = true;
+            WindowShown();
+        }
+        return false;
+    }
     const int i = IndexOf(watched);
     if (i < 0)
         return false;

@@ -31,6 +31,8 @@
 //     the common steps; a window whose spinner stores and writes calls
 //     State().CommitWithoutCheck(i) there, one that checks calls State().CheckAndCommit(i).
 //   - Enter and Esc are the fields' own: they never reach a dialog's default or cancel button.
+//   - A window opens with no field being edited: the focus that opening the window leaves in
+//     a field is moved to cmdDefault on the next turn (the user's first click or key begins).
 //
 // Qt has no validation request before the focus moves, so the binding makes one. Tab and Enter
 // are checked before the focus moves; a refused entry keeps the focus and shows its message at
@@ -139,6 +141,7 @@ private:
     void Tell(const QString& text, const QString& title) override;
 
     int IndexOf(const QObject* textBox) const;
+    void WindowShown();
     void FocusIn(int i, Qt::FocusReason reason);
     void FocusOut(int i, Qt::FocusReason reason);
     bool KeyPress(int i, const QKeyEvent& key);
@@ -150,12 +153,14 @@ private:
     };
     EntryFieldSet mState;
     Prompts& mPrompts;
+    QWidget* mWindow;
     QPointer<QWidget> mSink;
     std::vector<Bound> mBound;
     QObject* mInputHold; // swallows input while a refusal is on its way to its message
     int mFocused = -1;   // the field that has the focus, as far as the fields are concerned
     bool mRefusing = false;
     bool mQuiet = false; // the binding's own focus move: no field event
+    bool mShown = false;
 };
 
 } // namespace quarvelta

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 
@@ -27,6 +28,12 @@ TEST_F(ShellCommandsTest, WindowMenuOpensSetUpParametersAndShiftData) {
     ASSERT_NE(setup, nullptr);
     EXPECT_TRUE(setup->parentWidget()->isMaximized());
     EXPECT_TRUE(setup->Refresh().Active());
+    QCoreApplication::processEvents();
+    RunPass(setup->Refresh());
+    // The window opens with no field being edited, so the refresh fills every one.
+    for (int i = 0; i < frmSetup::kFieldCount; ++i)
+        EXPECT_FALSE(setup->Fields().State().Editing(i)) << i;
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
 
     Item(QStringLiteral("mnuWindowForm(2)"))->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

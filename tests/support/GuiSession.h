@@ -105,15 +105,25 @@ public:
     }
 
     // Keys as xdotool names them ("F3", "alt+f", "Return"), to the main window, 100 ms apart.
-    void Keys(const QStringList& keys) {
-        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mWindow});
-        Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
-                keys);
+    void Keys(const QStringList& keys) { KeysTo(mWindow, keys); }
+    // The same to another window of the GUI (a message box, a dialog).
+    void KeysTo(const QString& window, const QStringList& keys) {
+        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        Xdotool(
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
+            keys);
         QThread::msleep(150);
     }
-    void Type(const QString& text) {
+    // Text typed into the window that has the focus (or into window, focused first).
+    void Type(const QString& text, const QString& window = {}) {
+        if (!window.isEmpty())
+            Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
         QThread::msleep(150);
+    }
+    // Whether a visible window whose title matches appears within timeoutMs.
+    bool Appears(const QString& pattern, int timeoutMs) {
+        return !WaitForWindow(pattern, timeoutMs).isEmpty();
     }
     bool Screenshot(const QString& path) {
         QProcess p;
