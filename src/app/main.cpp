@@ -39,6 +39,7 @@ struct Options {
     int demoAlarmEvery = 90; // seconds between faults the demo raises by itself; 0: never
     double measureGaps = 0;  // seconds; 0: off
     double quitAfter = 0;    // seconds; 0: run until closed
+    int window = 0;          // Window menu item (1..5) to open at start; 0: the Main Display
 };
 
 std::optional<Options> ParseOptions(QApplication& app) {
@@ -77,8 +78,12 @@ std::optional<Options> ParseOptions(QApplication& app) {
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit after this many seconds."),
                                        QStringLiteral("SECONDS"));
-    p.addOptions(
-        {simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps, quitAfter});
+    const QCommandLineOption window(QStringLiteral("window"),
+                                    QStringLiteral("Open this window of the Window menu at start "
+                                                   "(1-5, as numbered there)."),
+                                    QStringLiteral("N"));
+    p.addOptions({simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps,
+                  quitAfter, window});
     p.process(app);
 
     Options o;
@@ -100,6 +105,14 @@ std::optional<Options> ParseOptions(QApplication& app) {
         o.demoAlarmEvery = std::max(0, p.value(demoAlarmEvery).toInt());
     o.measureGaps = p.value(measureGaps).toDouble();
     o.quitAfter = p.value(quitAfter).toDouble();
+    if (p.isSet(window)) {
+        bool ok = false;
+        o.window = p.value(window).toInt(&ok);
+        if (!ok || o.window < 1 || o.window > frmMDIMain::kChildCount) {
+            std::fprintf(stderr, "quarvelta: --window takes a Window menu number 1 to 5\n");
+            return std::nullopt;
+        }
+    }
     return o;
 }
 
@@ -231,6 +244,9 @@ int main(int argc, char** argv) {
 
     if (o->online)
         QTimer::singleShot(0, &window, [&window] { window.ViewOnline(); });
+    if (o->window > 0)
+        QTimer::singleShot(0, &window,
+                           [&window, n = o->window] { window.WindowMenuChosen(n - 1); });
     if (o->measureGaps > 0)
         QTimer::singleShot(500, &app, [&app, &o, &window] {
             MeasureGaps(app, o->measureGaps, [&window] { return window.Panel(2)->text(); });

@@ -130,8 +130,10 @@ void frmData::ResetCounts() {
         return;
     const int mask = n == 0 ? 255 : n < 1 ? 0 : 1 << (n - 1);
     RSComm& link = Shell().Link();
-    if (link.OnlineMode && !link.CommError)
+    if (link.OnlineMode && !link.CommError) {
         link.RSWrite(QLatin1String(kResetAddress), QString::number(mask));
+        mFields->HoldRefresh();
+    }
 }
 
 } // namespace quarvelta

@@ -191,8 +191,10 @@ void frmSetup::FeedbackClicked() {
 void frmSetup::SetFeedbackMask(const QString& text) {
     Shell().Utility().gDataSet.Value[size_t(kItemFeedbackMask)] = IntegerValue(text);
     RSComm& link = Shell().Link();
-    if (link.OnlineMode && !link.CommError)
+    if (link.OnlineMode && !link.CommError) {
         link.RSWrite(mSetupAddress[size_t(kMaskStep)], text);
+        mFields->HoldRefresh();
+    }
 }
 
 } // namespace quarvelta

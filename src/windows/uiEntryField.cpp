@@ -1,6 +1,7 @@
 #include "windows/uiEntryField.h"
 
 #include "link/Prompts.h"
+#include "shell/RefreshDriver.h"
 #include "shell/uiUtility.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quarvelta {
 namespace {
@@ -126,6 +128,10 @@ EntryFieldBinding::EntryFieldBinding(QWidget& window, EntryFieldClient& client, 
     : QObject(&window), mState(*this, client), mPrompts(prompts), mWindow(&window),
       mSink(&focusSink), mInputHold(new InputHold(this)) {
     window.installEventFilter(this);
+    mHold.setSingleShot(true);
+    mHold.setTimerType(Qt::PreciseTimer);
+    mHold.setInterval(kHoldMs);
+    connect(&mHold, &QTimer::timeout, this, &EntryFieldBinding::EndHold);
 }
 
 EntryFieldBinding::~EntryFieldBinding() {
@@ -138,8 +144,10 @@ int EntryFieldBinding::Bind(QLineEdit& text, UpDownSpinner& spinner, EntryFieldO
     spinner.SetBuddy(&text);
     text.installEventFilter(this);
     connect(&spinner, &UpDownSpinner::Changed, this, [this, i] {
-        if (!mRefusing)
-            mState.SpinnerChanged(i);
+        if (mRefusing)
+            return;
+        mState.SpinnerChanged(i);
+        HoldRefresh();
     });
     return i;
 }
@@ -232,11 +240,35 @@ void EntryFieldBinding::FocusOut(int i, Qt::FocusReason reason) {
     if (leave.kind == FocusLeave::Refused) {
         RefuseAfterFocusChange(i, leave.refusal);
     } else if (leave.kind == FocusLeave::LostFocusRun) {
-        QTimer::singleShot(0, this, [this, i] {
-            if (mFocused != i)
-                mState.LostFocus(i);
-        });
+        if (mLostFocusDue >= 0 && mLostFocusDue != i)
+            RunLostFocus(); // the field left before this one has its run first
+        mLostFocusDue = i;
     }
+    HoldRefresh();
+}
+
+void EntryFieldBinding::RunLostFocus() {
+    const int i = mLostFocusDue;
+    mLostFocusDue = -1;
+    if (i >= 0 && mFocused != i) // not when the user has gone back into the field meanwhile
+        mState.LostFocus(i);
+}
+
+void EntryFieldBinding::HoldRefresh() {
+    if (!mHold.isActive() && mWindow != nullptr)
+        for (RefreshDriver* d : mWindow->findChildren<RefreshDriver*>()) {
+            d->Pause();
+            mHeldDrivers.push_back(d);
+        }
+    mHold.start();
+}
+
+void EntryFieldBinding::EndHold() {
+    RunLostFocus();
+    // Resumed from a timer, the refresh's next step comes in a later pass of the event loop.
+    for (const QPointer<RefreshDriver>& d : std::exchange(mHeldDrivers, {}))
+        if (!d.isNull())
+            d->Resume();
 }
 
 void EntryFieldBinding::RefuseAfterFocusChange(int i, const Refusal& refusal) {
@@ -269,7 +301,10 @@ bool EntryFieldBinding::KeyPress(int i, const QKeyEvent& key) {
         k = EntryKey::Tab;
     else if (key.text().isEmpty())
         return false; // a key that types nothing (Shift, an arrow, F3) is no entry
-    return mState.KeyPressed(i, k) == KeyResult::Swallow;
+    const bool swallowed = mState.KeyPressed(i, k) == KeyResult::Swallow;
+    if (k != EntryKey::Other)
+        HoldRefresh(); // the key may have committed
+    return swallowed;
 }
 
 // --- What the state machine asks of the controls ---

@@ -41,14 +41,18 @@
 // own focus change, so the widget it was going to never gets it (no editing begins there,
 // nothing is committed there), the click that caused it is swallowed, and the message follows
 // on the next turn of the event loop. Exactly one message per refusal, and no focus ping-pong.
-// The lost-focus run of an accepted entry comes one turn after the validation's commit, so a
-// turn of the event loop carries at most one controller request. Focus changes with the
+// Every event that may commit holds the window's refresh for a moment (HoldRefresh); the
+// lost-focus run of an accepted entry comes when the hold ends, after which the refresh goes
+// on in a later pass of the event loop: a commit's writes and the refresh's reads never pile
+// up in one pass, and typing stays as smooth as one request allows. Focus changes with the
 // window's activation, menus and the message boxes themselves are not field changes.
 #include "windows/EntryField.h"
 
 #include <QLineEdit>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -59,6 +63,7 @@ class QToolButton;
 namespace quarvelta {
 
 class Prompts;
+class RefreshDriver;
 
 // The up-down spinner attached to a text box: its arrows step the value by 1 within its
 // minimum and maximum (no wrap-around) and put the new value into the text box. The value a
@@ -125,6 +130,14 @@ public:
     // A refusal is on its way to its message.
     bool RefusalPending() const { return mRefusing; }
 
+    // Holds the window's refresh cycle for a few milliseconds, so that a request of the
+    // window's own (a commit's write) and a refresh request never share a pass of the event
+    // loop. The fields hold it after every event that may commit; a window calls it after a
+    // write of its own (a check box, a button).
+    void HoldRefresh();
+    bool Holding() const { return mHold.isActive(); }
+    static constexpr int kHoldMs = 5;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -146,6 +159,8 @@ private:
     void FocusOut(int i, Qt::FocusReason reason);
     bool KeyPress(int i, const QKeyEvent& key);
     void RefuseAfterFocusChange(int i, const Refusal& refusal);
+    void RunLostFocus();
+    void EndHold();
 
     struct Bound {
         QPointer<QLineEdit> text;
@@ -161,6 +176,9 @@ private:
     bool mRefusing = false;
     bool mQuiet = false; // the binding's own focus move: no field event
     bool mShown = false;
+    int mLostFocusDue = -1; // the field whose lost-focus run comes when the hold ends
+    QTimer mHold;
+    QList<QPointer<RefreshDriver>> mHeldDrivers;
 };
 
 } // namespace quarvelta

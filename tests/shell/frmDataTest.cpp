@@ -69,7 +69,8 @@ protected:
         QTest::mouseClick(Number(), Qt::LeftButton);
         QTest::keyClicks(Number(), number);
         QTest::mouseClick(Reset(), Qt::LeftButton);
-        RunUntil([this] { return !window->Fields().RefusalPending(); });
+        RunUntil(
+            [this] { return !window->Fields().RefusalPending() && !window->Fields().Holding(); });
     }
 
     modUtility u;

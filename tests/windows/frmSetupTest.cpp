@@ -58,7 +58,11 @@ protected:
         Show();
         board.ClearTraffic();
     }
-    void Pass() { RunPass(window->Refresh()); }
+    // A refresh pass, once the fields' hold on the refresh has ended.
+    void Pass() {
+        Settle();
+        RunPass(window->Refresh());
+    }
 
     template <class T> T* Control(const QString& name) const {
         T* w = window->findChild<T*>(name);
@@ -81,10 +85,11 @@ protected:
     }
     void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
     void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-    // Until the fields' work of the coming turns (a lost-focus run, a refusal's message) is done.
+    // Until the fields' work of the coming turns (a refusal's message, the hold on the refresh
+    // and the lost-focus run at its end) is done.
     void Settle() {
-        RunUntil([this] { return !window->Fields().RefusalPending(); });
-        QCoreApplication::processEvents();
+        RunUntil(
+            [this] { return !window->Fields().RefusalPending() && !window->Fields().Holding(); });
     }
 
     modUtility u;
@@ -138,6 +143,22 @@ TEST_F(SetupWindowTest, OpensWithNoFieldBeingEdited) {
         EXPECT_FALSE(Fields().Editing(i)) << i;
     EXPECT_EQ(Field(0)->text(), QStringLiteral("500"));
     EXPECT_EQ(Field(1)->text(), QStringLiteral("200"));
+}
+
+// Opening a window inside the main window moves the focus through its controls and can leave
+// it in the first field before any value is there; that is no edit of the user's.
+TEST_F(SetupWindowTest, FocusLeftInAFieldByTheWindowsOpeningIsNoEdit) {
+    Open();
+    window = new frmSetup(shell);
+    window->show();
+    QApplication::setActiveWindow(window);
+    Field(0)->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(Fields().Editing(0));
+    RunUntil([this] { return !Fields().Editing(0); });
+    EXPECT_EQ(QApplication::focusWidget(), Sink());
+    Pass();
+    EXPECT_EQ(Field(0)->text(), QStringLiteral("500"));
+    EXPECT_TRUE(prompts.Messages().empty());
 }
 
 TEST_F(SetupWindowTest, EnteringMaximumOnDurationWritesTheControllerTwiceAndStoresTheItem) {
