@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace quarvelta::test {
@@ -95,6 +96,25 @@ TEST_F(ShellCommandsTest, AboutBoxIsModelessAndNamesTheProgramAndItsVersion) {
     about->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
+}
+
+// Every page the manual's contents name is there, and every page leads back to the contents.
+TEST(ManualTest, ContentsNameOnlyPagesThatAreThereAndOneForEachWindow) {
+    const QString help = QStringLiteral(QUARVELTA_SOURCE_DIR "/Help/");
+    QFile contents(help + QStringLiteral("QUARVELTA.html"));
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(contents.readAll());
+    const QRegularExpression link(QStringLiteral("href=\"([^\"#:]+\\.html)\""));
+    QStringList pages;
+    for (const QRegularExpressionMatch& m : link.globalMatch(html)) {
+        pages.push_back(m.captured(1));
+        QFile page(help + m.captured(1));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << m.captured(1).toStdString();
+        EXPECT_TRUE(page.readAll().contains("href=\"QUARVELTA.html\""))
+            << m.captured(1).toStdString();
+    }
+    for (const char* page : {"setup-parameters.html", "shift-data.html", "about-and-passcode.html"})
+        EXPECT_TRUE(pages.contains(QLatin1String(page))) << page;
 }
 
 class SystemInfoTest : public ShellFixture {
