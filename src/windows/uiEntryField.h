@@ -26,13 +26,19 @@
 //     mFields->AbandonEditing(): the entry in progress is dropped, the focus goes to cmdDefault
 //     and nothing is checked or committed on the way.
 //   - The range is the spinner's (Spinner(i).SetRange): set it before the check runs, e.g. in
-//     PrepareRange. Changing the limits never changes the text and never counts as a change.
+//     PrepareRange. Changing the limits never changes the text and never counts as a spinner
+//     change, so a window needs no flag of its own around it.
 //   - A spinner step puts the stepped value into the text and calls SpinnerChanged(i) after
 //     the common steps; a window whose spinner stores and writes calls
 //     State().CommitWithoutCheck(i) there, one that checks calls State().CheckAndCommit(i).
 //   - Enter and Esc are the fields' own: they never reach a dialog's default or cancel button.
 //   - A window opens with no field being edited: the focus that opening the window leaves in
 //     a field is moved to cmdDefault on the next turn (the user's first click or key begins).
+//   - A window that writes to the controller outside the fields (a check box, a button) calls
+//     mFields->HoldRefresh() after the write (see below).
+//   - Tests: a refusal after a click elsewhere, the lost-focus run and the end of a hold come
+//     on later turns; let the event loop run until !RefusalPending() && !Holding() before
+//     counting writes or driving the refresh (tests/windows/frmSetupTest.cpp, Settle).
 //
 // Qt has no validation request before the focus moves, so the binding makes one. Tab and Enter
 // are checked before the focus moves; a refused entry keeps the focus and shows its message at
