@@ -2,8 +2,9 @@
 
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/FieldReader.h"
+#include "link/SafeFiles.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace quarvelta {
@@ -128,15 +129,20 @@ QByteArray BoardModel::AnswerProgramLoad(uint8_t b) {
         mSum = uint8_t(mSum + b);
         mIndex = 0;
         mStep = mCount == 0 ? 0 : 3;
-        return mCount == 0 ? One(mSum) : QByteArray();
+        return mCount == 0 ? RecordSum() : QByteArray();
     default:
         Poke(mAddress + mIndex, b);
         mSum = uint8_t(mSum + b);
         if (++mIndex < mCount)
             return {};
         mStep = 0;
-        return One(mSum);
+        return RecordSum();
     }
+}
+
+QByteArray BoardModel::RecordSum() {
+    ++mRecords;
+    return One(mRecords == mFaults.badSumAtRecord ? mSum ^ 0x01 : mSum);
 }
 
 // Address sequences: high byte (echoed), low byte (read: the data; write: echoed), data byte
@@ -182,18 +188,19 @@ QByteArray BoardModel::AnsweredBytes() const {
 }
 
 bool BoardModel::LoadMemory(const QString& path, QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    const std::optional<QByteArray> data = ReadFileHead(path, qint64(mMemory.size()), error);
+    if (!data)
         return false;
-    }
-    const QByteArray data = f.read(qint64(mMemory.size()));
-    std::copy(data.begin(), data.end(), reinterpret_cast<char*>(mMemory.data()));
+    std::copy(data->begin(), data->end(), reinterpret_cast<char*>(mMemory.data()));
     return true;
 }
 
 bool BoardModel::DumpMemory(const QString& path, QString* error) const {
+    if (const std::optional<QString> problem = WriteTargetProblem(path)) {
+        if (error)
+            *error = *problem;
+        return false;
+    }
     QSaveFile f(path);
     const bool ok = f.open(QIODevice::WriteOnly) &&
                     f.write(reinterpret_cast<const char*>(mMemory.data()),

@@ -18,6 +18,13 @@ struct BoardFaults {
     uint8_t wrongEchoXor = 0x01; // how it is altered
     QByteArray garbage;          // delivered once, before the next answer
     MonoTime replyDelay{0};      // every answer arrives this much later
+    int64_t slowEvery = 1;       // only the answer to every slowEvery-th received byte is late
+    int64_t badSumAtRecord = -1; // the sum of this program-load record (1-based) is altered
+
+    // How late the answer to the n-th received byte (1-based) arrives.
+    MonoTime ReplyDelay(int64_t n) const {
+        return slowEvery <= 1 || n % slowEvery == 0 ? replyDelay : MonoTime(0);
+    }
 };
 
 struct TrafficByte {
@@ -98,6 +105,7 @@ private:
     QByteArray ApplyFaults(QByteArray reply);
     QByteArray AnswerModeByte(uint8_t b);
     QByteArray AnswerProgramLoad(uint8_t b);
+    QByteArray RecordSum();
     bool StartPlsCommand(uint8_t command);
     QByteArray AnswerPls(uint8_t b);
     void ApplyPlsCommand();
@@ -110,6 +118,7 @@ private:
     int mCount = 0;   // program-load record: byte count, bytes stored, running sum
     int mIndex = 0;
     uint8_t mSum = 0;
+    int64_t mRecords = 0; // program-load records answered
     // PLS command in progress: its byte, the values still expected, the answers queued.
     enum class PlsPhase { Values, Answers, Poll, PollAnswer, PollDone };
     PlsState mPls;

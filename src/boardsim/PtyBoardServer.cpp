@@ -110,9 +110,13 @@ bool PtyBoardServer::ReadFromProgram(int64_t nowNs, QString& error) {
         mInLineFreeNs = arrival;
         LogByte('>', buf[i]);
         const QByteArray reply = mBoard.Receive(buf[i]);
-        const int64_t delay =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(mBoard.Faults().replyDelay)
-                .count();
+        if (mStopAfter >= 0 && mBoard.BytesReceived() >= mStopAfter) {
+            mStopped = true; // as if killed: nothing more is read or answered
+            return true;
+        }
+        const int64_t delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  mBoard.Faults().ReplyDelay(mBoard.BytesReceived()))
+                                  .count();
         for (char r : reply) {
             const int64_t due = std::max(arrival + delay, mOutLineFreeNs) + byteTime;
             mOutLineFreeNs = due;
@@ -178,6 +182,8 @@ bool PtyBoardServer::Run(QString& error) {
                 return true;
         if ((fds[0].revents & POLLIN) && !ReadFromProgram(MonotonicNs(), error))
             return false;
+        if (mStopped)
+            return true;
         if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             error = QStringLiteral("the pseudo-terminal failed");
             return false;

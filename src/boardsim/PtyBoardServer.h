@@ -32,6 +32,9 @@ public:
     void AddStopDescriptor(int fd) { mStopFds.push_back(fd); }
     // Makes Run() return; safe from another thread.
     void Stop();
+    // Run() returns as soon as this many bytes have reached the board, without answering the
+    // last one: the line drops as if the simulator had been killed.
+    void SetStopAfter(int64_t bytes) { mStopAfter = bytes; }
 
     // Serves until stopped; false with the reason on a pseudo-terminal failure.
     bool Run(QString& error);
@@ -58,6 +61,8 @@ private:
     std::deque<Outgoing> mOut;
     int64_t mInLineFreeNs = 0;  // when the line to the board has carried its last byte
     int64_t mOutLineFreeNs = 0; // when the line from the board has carried its last byte
+    int64_t mStopAfter = -1;
+    bool mStopped = false;
 };
 
 } // namespace quarvelta

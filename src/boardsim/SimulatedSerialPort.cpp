@@ -52,7 +52,7 @@ bool SimulatedSerialPort::Send(const QByteArray& bytes) {
         return false;
     for (char c : bytes) {
         const QByteArray reply = mBoard.Receive(uint8_t(c));
-        const MonoTime at = mClock.Now() + mBoard.Faults().replyDelay;
+        const MonoTime at = mClock.Now() + mBoard.Faults().ReplyDelay(mBoard.BytesReceived());
         for (char r : reply)
             mInput.push_back({uint8_t(r), at});
     }

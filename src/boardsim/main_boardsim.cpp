@@ -61,6 +61,7 @@ int Fail(const QString& message) {
 struct Settings {
     int boardType = 'D';
     int wireSpeed = 0;
+    int64_t exitAfter = -1;
     BoardFaults faults;
 };
 
@@ -89,7 +90,10 @@ bool ReadSettings(const QCommandLineParser& p, Settings& s, QString& error) {
     int64_t speed = 0, delayMs = 0;
     if (!number("wire-speed", 1'000'000, speed) ||
         !number("wrong-echo-at", INT32_MAX, s.faults.wrongEchoAt) ||
-        !number("reply-delay-ms", 60'000, delayMs))
+        !number("reply-delay-ms", 60'000, delayMs) ||
+        !number("slow-every", INT32_MAX, s.faults.slowEvery) ||
+        !number("bad-sum-at", INT32_MAX, s.faults.badSumAtRecord) ||
+        !number("exit-after", INT32_MAX, s.exitAfter))
         return false;
     s.wireSpeed = int(speed);
     s.faults.replyDelay = std::chrono::milliseconds(delayMs);
@@ -118,6 +122,16 @@ void AddOptions(QCommandLineParser& p) {
         {QStringLiteral("wrong-echo-at"),
          QStringLiteral("Alter the answer to the Nth byte received."), QStringLiteral("N")},
         {QStringLiteral("reply-delay-ms"), QStringLiteral("Answer every byte N ms late."),
+         QStringLiteral("N")},
+        {QStringLiteral("slow-every"),
+         QStringLiteral("With --reply-delay-ms: only the answer to every Kth byte is late."),
+         QStringLiteral("K")},
+        {QStringLiteral("bad-sum-at"),
+         QStringLiteral("Answer the Nth program-load record with a wrong sum."),
+         QStringLiteral("N")},
+        {QStringLiteral("exit-after"),
+         QStringLiteral("Drop the line after the Nth byte received, unanswered, as if killed "
+                        "(--dump still writes the memory)."),
          QStringLiteral("N")},
         {QStringLiteral("poke"), QStringLiteral("Set a byte (repeatable)."),
          QStringLiteral("ADDR=VALUE")},
@@ -165,6 +179,7 @@ int main(int argc, char** argv) {
     if (!server.Open(error))
         return Fail(error);
     server.SetWireSpeed(settings.wireSpeed);
+    server.SetStopAfter(settings.exitAfter);
     if (parser.isSet(QStringLiteral("log")))
         server.SetLog(stderr);
     if (signalFd >= 0)

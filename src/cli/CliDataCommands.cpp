@@ -99,23 +99,80 @@ bool LoadFile(Session& s, modUtility& u, const QString& path) {
     return true;
 }
 
-// Runs the transfer item by item with a progress line; true when every item moved.
-bool Transfer(Session& s, modUtility& u, int mode, const LabelRange& range) {
+// What a transfer did, item by item.
+struct TransferOutcome {
+    DataTransfer::Step step = DataTransfer::Step::Failed;
+    int moved = 0;          // items read from or written to the controller
+    int withoutAddress = 0; // items a short file names no address for
+    QList<int> refused;     // items whose address or value the link refused
+    int stoppedAt = -1;     // the item that failed, if the transfer failed
+};
+
+// Runs the transfer item by item with a progress line, and sorts every item by how the link
+// took it: an item the link refused moves on like any other, but it was not transferred.
+TransferOutcome Transfer(Session& s, modUtility& u, int mode, const LabelRange& range) {
     u.gLabelFrom = range.from;
     u.gLabelTo = range.to;
     DataTransfer t(s.Link(), u);
+    TransferOutcome o;
     if (!t.Start(mode))
-        return false;
-    const DataTransfer::Step result = t.RunToEnd([&] {
+        return o;
+    int current = t.CurrentItem();
+    o.step = t.RunToEnd([&] {
         const int i = std::min(t.CurrentItem(), kDataCount);
         s.Progress(t.Progress(), t.Plan().last - t.Plan().first + 1, u.gDataSet.Address[size_t(i)]);
+        if (t.CurrentItem() == current)
+            return; // the same item again (link busy), or the transfer ended at it
+        const LinkResult r = s.Link().LastResult();
+        if (u.gDataSet.Address[size_t(current)].isEmpty())
+            ++o.withoutAddress;
+        else if (r == LinkResult::AddressRefused || r == LinkResult::ValueRefused)
+            o.refused << current;
+        else
+            ++o.moved;
+        current = t.CurrentItem();
     });
     s.ProgressDone();
-    if (result == DataTransfer::Step::Failed) {
+    if (o.step == DataTransfer::Step::Failed) {
+        o.stoppedAt = current;
         ShowTransferError(s.UserPrompts());
-        return false;
     }
-    return result == DataTransfer::Step::Finished;
+    return o;
+}
+
+// The counts of a transfer on stdout and the refused items on stderr; 1 when any item was
+// refused or the transfer did not end.
+int Summary(Session& s, const QString& path, const modUtility& u, const TransferOutcome& o,
+            const char* verb) {
+    if (o.step == DataTransfer::Step::Finished) {
+        s.Out() << QStringLiteral("%1: %2 item(s) %3\n")
+                       .arg(path)
+                       .arg(o.moved)
+                       .arg(QLatin1String(verb));
+        s.Out().flush();
+    }
+    for (int i : o.refused)
+        s.Err() << QStringLiteral("quarvelta-cli: item %1 (%2, value %3) was refused\n")
+                       .arg(i)
+                       .arg(u.gDataSet.Address[size_t(i)])
+                       .arg(u.gDataSet.Value[size_t(i)]);
+    if (!o.refused.isEmpty())
+        s.Err() << QStringLiteral("quarvelta-cli: %1 item(s) refused, not %2\n")
+                       .arg(o.refused.size())
+                       .arg(QLatin1String(verb));
+    if (o.withoutAddress > 0)
+        s.Err() << QStringLiteral("quarvelta-cli: note: %1 item(s) without an address in %2\n")
+                       .arg(o.withoutAddress)
+                       .arg(path);
+    if (o.step != DataTransfer::Step::Finished && o.stoppedAt >= 0 && o.stoppedAt <= kDataCount)
+        s.Err() << QStringLiteral("quarvelta-cli: stopped at item %1 (%2); %3 item(s) before it "
+                                  "were %4\n")
+                       .arg(o.stoppedAt)
+                       .arg(u.gDataSet.Address[size_t(o.stoppedAt)])
+                       .arg(o.moved)
+                       .arg(QLatin1String(verb));
+    s.Err().flush();
+    return o.step == DataTransfer::Step::Finished && o.refused.isEmpty() ? 0 : 1;
 }
 
 // "PART FILE": the mode (upload numbering) and label range; the exit status of a bad call.
@@ -127,16 +184,6 @@ std::optional<int> ParseCall(Session& s, const char* usage, int& mode, LabelRang
     if (!ParsePart(args[0], mode, range, error))
         return Fail(s, error);
     return std::nullopt;
-}
-
-int Summary(Session& s, const QString& path, int mode, const LabelRange& range, const char* verb) {
-    const TransferPlan plan = PlanTransfer(mode, range.from, range.to);
-    s.Out() << QStringLiteral("%1: %2 item(s) %3\n")
-                   .arg(path)
-                   .arg(plan.last - plan.first + 1)
-                   .arg(QLatin1String(verb));
-    s.Out().flush();
-    return 0;
 }
 
 int RunUpload(Session& s) {
@@ -152,13 +199,16 @@ int RunUpload(Session& s) {
         return 1;
     if (!s.GoOnline())
         return 1;
-    if (!Transfer(s, u, mode, range))
+    const TransferOutcome o = Transfer(s, u, mode, range);
+    if (o.step != DataTransfer::Step::Finished) {
+        Summary(s, path, u, o, "read");
         return Fail(s, QStringLiteral("%1 was left as it was").arg(path));
+    }
     u.gDataSet.Version = u.gVersionKey;
     QString why;
     if (!WriteSetupFile(path, u.gDataSet, &why))
         return Fail(s, QStringLiteral("cannot write %1: %2").arg(path, why));
-    return Summary(s, path, mode, range, "uploaded");
+    return Summary(s, path, u, o, "uploaded");
 }
 
 int RunDownload(Session& s) {
@@ -175,9 +225,7 @@ int RunDownload(Session& s) {
         return Fail(s, QStringLiteral("nothing was downloaded"));
     if (!s.GoOnline())
         return 1;
-    if (!Transfer(s, u, mode + 10, range))
-        return 1;
-    return Summary(s, args[1], mode + 10, range, "downloaded");
+    return Summary(s, args[1], u, Transfer(s, u, mode + 10, range), "downloaded");
 }
 
 int RunShow(Session& s) {

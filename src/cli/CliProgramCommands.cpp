@@ -3,6 +3,7 @@
 
 #include "link/BoardConstants.h"
 #include "link/ProgramTransfer.h"
+#include "link/SafeFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,10 +41,13 @@ int RunBoard(Session& s) {
     if (!s.GoOnline())
         return 1;
     RSComm& link = s.Link();
+    // A wrong echo reads as 0, which is also a value: every read's result is checked.
     const int revision = link.FirmwareRev();
+    if (!ReadOk(s))
+        return Fail(s, QStringLiteral("the firmware revision could not be read"));
     const int fault = link.FaultCode();
-    if (link.CommError)
-        return Fail(s, QStringLiteral("no answer from the target board"));
+    if (!ReadOk(s))
+        return Fail(s, QStringLiteral("the fault code could not be read"));
     QString ident;
     QStringList numbers;
     for (int i = 0; i < 10; ++i) {
@@ -83,8 +87,10 @@ int RunProgramDownload(Session& s) {
     const QStringList& args = s.Opts().args;
     if (args.size() != 1)
         return Usage(s, "program-download FILE.kdx");
-    if (!QFileInfo(args[0]).isFile())
-        return Fail(s, QStringLiteral("%1: no such program file").arg(args[0]));
+    if (const std::optional<QString> problem = ReadSourceProblem(args[0]))
+        return Fail(s, QFileInfo::exists(args[0])
+                           ? *problem
+                           : QStringLiteral("%1: no such program file").arg(args[0]));
     RSComm& link = s.Link();
     link.DownloadFile(args[0]);
     if (!link.ValidProgram())
@@ -109,9 +115,11 @@ int RunProgramUpload(Session& s) {
     if (args.size() != 1)
         return Usage(s, "program-upload FILE.kdx");
     // The board type comes from an existing program file of the set.
-    if (!QFileInfo(args[0]).isFile())
-        return Fail(
-            s, QStringLiteral("%1: no such program file (it names the board type)").arg(args[0]));
+    if (const std::optional<QString> problem = ReadSourceProblem(args[0]))
+        return Fail(s, QFileInfo::exists(args[0])
+                           ? *problem
+                           : QStringLiteral("%1: no such program file (it names the board type)")
+                                 .arg(args[0]));
     RSComm& link = s.Link();
     link.UploadFile(args[0]);
     if (!s.GoOnline())

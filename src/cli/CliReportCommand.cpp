@@ -138,7 +138,7 @@ int RunReport(Session& s) {
             report.PrintReport(p, data, title);
             pages = p.Page() - 1; // the last section's page break leaves no page of its own
         },
-        a.page, QStringLiteral("QUARVELTA Report: ") + title, &error);
+        a.page, modReport::PageTitle(title), &error);
     if (!ok)
         return Fail(s, QStringLiteral("%1: %2").arg(a.output, error), 1);
     s.Out() << a.output << ": " << pages << (pages == 1 ? " page\n" : " pages\n");

@@ -68,9 +68,19 @@ public:
             else
                 mPort = std::make_unique<QtSerialLink>(mClock, mOpts.device);
         }
-        mLink.SetPortOverride(mOpts.port > 0 ? std::optional<int>(mOpts.port) : std::nullopt,
-                              mOpts.speed.isEmpty() ? std::nullopt
-                                                    : std::optional<QString>(mOpts.speed));
+        // A fixed device or the simulated board needs no port number (and the simulated board
+        // no speed), so that the settings file is needed only for what the options leave open.
+        std::optional<int> port;
+        if (mOpts.port > 0)
+            port = mOpts.port;
+        else if (!mOpts.device.isEmpty() || mBoard)
+            port = 1;
+        std::optional<QString> speed;
+        if (!mOpts.speed.isEmpty())
+            speed = mOpts.speed;
+        else if (mBoard)
+            speed = QStringLiteral("9600");
+        mLink.SetPortOverride(port, speed);
         mLink.OpenRSComm(*mPort);
         if (!mLink.OnlineMode) {
             mErr << "quarvelta-cli: the target board is not online\n";

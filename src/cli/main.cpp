@@ -1,6 +1,7 @@
 // quarvelta-cli: the target board's memory from a terminal or a script, over the same link as
 // the windows.
 #include "cli/CliSession.h"
+#include "link/ProgramPaths.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace quarvelta::cli;
 
@@ -166,7 +168,18 @@ int main(int argc, char** argv) {
     if (command == nullptr)
         return UsageError(QStringLiteral("unknown command \"%1\"").arg(cl.command));
     if (cl.opts.programDir.isEmpty())
-        cl.opts.programDir = QCoreApplication::applicationDirPath();
+        cl.opts.programDir = quarvelta::DefaultProgramDir(QCoreApplication::applicationDirPath());
     std::unique_ptr<Session> session = CreateTerminalSession(cl.opts);
-    return command->run(*session);
+    const int status = command->run(*session);
+    // A write that succeeded on its repeat may still have changed another byte: a script must
+    // not take that run for a clean one.
+    const std::vector<int>& stray = session->Link().PossiblyOverwritten();
+    if (stray.empty())
+        return status;
+    QStringList bytes;
+    for (int address : stray)
+        bytes << QStringLiteral("B%1").arg(address);
+    std::fprintf(stderr, "quarvelta-cli: a wrong echo may have changed %s; check %s\n",
+                 qPrintable(bytes.join(QStringLiteral(", "))), stray.size() == 1 ? "it" : "them");
+    return status == 0 ? 1 : status;
 }

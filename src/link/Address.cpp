@@ -8,17 +8,29 @@ namespace {
 
 constexpr int64_t kLastByte = 65535;
 
-bool AllDigits(const QString& s) {
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
 }
 
+bool AllDigits(const QString& s) {
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), IsAsciiDigit);
+}
+
+int HexDigit(QChar c) {
+    static const QString kDigits = QStringLiteral("0123456789abcdef");
+    return c.unicode() < 128 ? int(kDigits.indexOf(c, 0, Qt::CaseInsensitive)) : -1;
+}
+
+// Hexadecimal digits as a number, saturating above 0xFFFF (every such value lies beyond the
+// wire's addresses, however many digits it has); empty text is 0, any other character refused.
 std::optional<int64_t> HexValue(const QString& s) {
-    if (s.isEmpty())
-        return 0;
-    bool ok = false;
-    const qlonglong v = s.toLongLong(&ok, 16);
-    if (!ok || s.startsWith(u'+') || s.startsWith(u'-') || s.contains(u' '))
-        return std::nullopt;
+    int64_t v = 0;
+    for (QChar c : s) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return std::nullopt;
+        v = std::min<int64_t>(v * 16 + d, kLastByte + 1);
+    }
     return v;
 }
 
@@ -28,6 +40,11 @@ AddressParse Hexadecimal(const QString& body) {
     const auto high = HexValue(body.chopped(std::min<qsizetype>(2, body.size())));
     if (body.isEmpty() || !low || !high) {
         r.error = AddressError::Malformed;
+        return r;
+    }
+    // A high part above one byte names no address; refused before it is multiplied.
+    if (*high > 255) {
+        r.error = AddressError::OutOfRange;
         return r;
     }
     r.address.number = *high * 256 + *low;
@@ -54,7 +71,7 @@ AddressParse BitForm(const QString& text) {
 int64_t LeadingNumber(const QString& text) {
     int64_t v = 0;
     for (QChar c : text) {
-        if (!c.isDigit() || c.unicode() > 127)
+        if (!IsAsciiDigit(c))
             break;
         v = std::min<int64_t>(v * 10 + (c.unicode() - u'0'), std::numeric_limits<int32_t>::max());
     }

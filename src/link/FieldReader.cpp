@@ -1,7 +1,11 @@
 #include "link/FieldReader.h"
 
+#include "link/SafeFiles.h"
+
 #include <QFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace quarvelta {
 namespace {
@@ -112,13 +116,26 @@ QString FieldText(const QByteArray& field) {
 }
 
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes, QString* error) {
+    if (const std::optional<QString> problem = ReadSourceProblem(path)) {
+        if (error)
+            *error = *problem;
+        return std::nullopt;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();
         return std::nullopt;
     }
-    QByteArray data = f.read(maxBytes);
+    // In pieces: QFile::read(n) reserves all n bytes at once, whatever the file holds.
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray data;
+    while (data.size() < maxBytes) {
+        const QByteArray piece = f.read(std::min(kPiece, maxBytes - data.size()));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+    }
     if (f.error() != QFileDevice::NoError) {
         if (error)
             *error = f.errorString();

@@ -37,7 +37,8 @@ QByteArray FirstField(const QByteArray& data);
 // Text of a field: UTF-8 when it is valid UTF-8, else the Windows-era single-byte code.
 QString FieldText(const QByteArray& field);
 
-// Reads at most maxBytes of a file: nothing when it cannot be opened (error set).
+// Reads at most maxBytes of a regular file: nothing when it is not one or cannot be opened
+// (error set, naming the file when it is not a regular one).
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes, QString* error);
 
 } // namespace quarvelta

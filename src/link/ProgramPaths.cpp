@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace quarvelta {
 
@@ -22,6 +23,47 @@ QString ProgramFilePath(const QString& programDir, const QString& relative) {
         path = dir.filePath(chosen);
     }
     return path;
+}
+
+QString DefaultProgramDir(const QString& appDir) {
+    for (const char* data : {"Support", "Help"})
+        if (QFileInfo(ProgramFilePath(appDir, QString::fromLatin1(data))).isDir())
+            return appDir;
+    const QString installed = QDir::cleanPath(appDir + QStringLiteral("/../share/quarvelta"));
+    return QFileInfo(installed).isDir() ? installed : appDir;
+}
+
+namespace {
+
+// Whether the file at path is the user's to write: the file itself when it exists, else the
+// nearest folder above it that exists (the folders in between are made when the file is
+// written).
+bool MayWrite(const QString& path) {
+    QFileInfo f(path);
+    if (f.exists())
+        return f.isWritable(); // what it is, the link's reader and writer judge
+    do {
+        const QString parent = f.absolutePath();
+        if (parent == f.absoluteFilePath())
+            return false;
+        f = QFileInfo(parent);
+    } while (!f.exists());
+    // Only a folder the user may not write sends the file elsewhere; a file standing where a
+    // folder belongs is a damaged program folder, which the writer then reports.
+    return !f.isDir() || f.isWritable();
+}
+
+} // namespace
+
+QString CommSettingsPath(const QString& programDir) {
+    const QString beside = ProgramFilePath(programDir, QStringLiteral("Support/RSPort.cfg"));
+    if (MayWrite(beside))
+        return beside;
+    // The same folder for the GUI and the command line, whatever each program is called.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty())
+        return beside;
+    return QDir(config).filePath(QStringLiteral("quarvelta/RSPort.cfg"));
 }
 
 } // namespace quarvelta

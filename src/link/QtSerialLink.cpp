@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <optional>
@@ -17,6 +18,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #endif
 
 namespace quarvelta {
@@ -131,6 +136,31 @@ QString DescribeLockFailure(const QString& device) {
 
 #endif
 
+#ifdef Q_OS_LINUX
+
+// Quiet by default; QT_LOGGING_RULES="quarvelta.serial.info=true" shows it.
+Q_LOGGING_CATEGORY(lcSerial, "quarvelta.serial", QtWarningMsg)
+
+// USB-serial adapters hold received bytes for a latency timer (16 ms by default) before they
+// pass them on, which costs a one-byte-each-way protocol most of its speed; ask the driver to
+// pass them at once. Ports without the request (a pseudo-terminal refuses it) work as before.
+void RequestLowLatency(int fd, const QString& device) {
+    serial_struct ss{};
+    if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) {
+        qCInfo(lcSerial) << "low latency not available on" << device << ':' << std::strerror(errno);
+        return;
+    }
+    if ((ss.flags & ASYNC_LOW_LATENCY) != 0)
+        return;
+    ss.flags |= ASYNC_LOW_LATENCY;
+    if (::ioctl(fd, TIOCSSERIAL, &ss) != 0)
+        qCInfo(lcSerial) << "low latency refused on" << device << ':' << std::strerror(errno);
+    else
+        qCInfo(lcSerial) << "low latency set on" << device;
+}
+
+#endif
+
 } // namespace
 
 QString DescribeOpenFailure(const QString& device, int systemError) {
@@ -209,8 +239,12 @@ bool QtSerialLink::Open(PortError& error) {
     if (!ApplySettings(error))
         return false;
     mPort.setPortName(DeviceName());
-    if (mPort.open(QIODevice::ReadWrite))
+    if (mPort.open(QIODevice::ReadWrite)) {
+#ifdef Q_OS_LINUX
+        RequestLowLatency(mPort.handle(), DeviceName());
+#endif
         return true;
+    }
     const QString qtReason = mPort.errorString();
     const bool lockRefused = mPort.error() == QSerialPort::PermissionError;
     mPort.clearError();

@@ -2,6 +2,7 @@
 #include "link/RSComm.h"
 
 #include "link/ProgramPaths.h"
+#include "link/SafeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ RSComm::RSComm(Prompts& prompts, Clock& clock, QString programDir)
     : mPrompts(prompts), mClock(clock), mProgramDir(std::move(programDir)) {}
 
 QString RSComm::CommSettingsFile() const {
-    return ProgramFilePath(mProgramDir, QStringLiteral("Support/RSPort.cfg"));
+    return CommSettingsPath(mProgramDir);
 }
 
 bool RSComm::WriteSettingsFile(QString& error) {
@@ -30,6 +31,11 @@ bool RSComm::WriteSettingsFile(QString& error) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         mSettingsError = kErrPathAccess;
         error = QStringLiteral("Cannot create the folder of %1").arg(path);
+        return false;
+    }
+    if (const std::optional<QString> problem = WriteTargetProblem(path)) {
+        mSettingsError = kErrPathAccess;
+        error = *problem;
         return false;
     }
     QSaveFile f(path);
@@ -45,31 +51,47 @@ bool RSComm::WriteSettingsFile(QString& error) {
 
 // Reads port number and speed; a missing or empty file is (re)written with the defaults.
 // Returns false with the error's description when the file cannot be read or holds no number.
+// Values given on the command line stand in for the file's: the file is then read only for
+// what they leave open, and never created or rewritten (the program folder may be read-only).
 bool RSComm::ReadSettingsFile(QString& error) {
+    const bool overridden = mPortOverride || mSpeedOverride;
+    if (mPortOverride && mSpeedOverride)
+        return true;
     const QString path = CommSettingsFile();
     QFile f(path);
+    // A device or FIFO reports size 0 too: it is refused, never taken for an empty file.
+    if (const std::optional<QString> problem = ReadSourceProblem(path); problem && f.exists()) {
+        mSettingsError = kErrPathAccess;
+        error = *problem;
+        return false;
+    }
     if (!f.exists() || f.size() == 0)
-        return WriteSettingsFile(error);
+        return overridden || WriteSettingsFile(error);
     if (!f.open(QIODevice::ReadOnly)) {
         mSettingsError = kErrPathAccess;
         error = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
         return false;
     }
-    const QString line = QString::fromLatin1(f.readLine(4096)).trimmed();
+    QByteArray raw = f.readLine(4096);
+    // Some editors start a text file with a UTF-8 byte-order mark.
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        raw.remove(0, 3);
+    const QString line = QString::fromLatin1(raw).trimmed();
     if (line.isEmpty())
-        return WriteSettingsFile(error);
+        return overridden || WriteSettingsFile(error);
     const qsizetype comma = line.indexOf(u',');
     bool ok = false;
     const qlonglong port = line.left(comma).trimmed().toLongLong(&ok);
-    if (!ok) {
+    if (!ok && !mPortOverride) {
         mSettingsError = kErrTypeMismatch;
         error = QStringLiteral("Type mismatch: the port number in %1 is not a number").arg(path);
         return false;
     }
-    mPortNumber = int(std::clamp<qlonglong>(port, 1, 99));
+    if (ok)
+        mPortNumber = int(std::clamp<qlonglong>(port, 1, 99));
     const qlonglong speed = comma < 0 ? 0 : LeadingNumber(line.mid(comma + 1).trimmed());
-    mPortSpeed = (speed == 9600 || speed == 19200) ? QString::number(speed)
-                                                   : QStringLiteral("9600");
+    mPortSpeed =
+        (speed == 9600 || speed == 19200) ? QString::number(speed) : QStringLiteral("9600");
     return true;
 }
 
@@ -91,18 +113,25 @@ void RSComm::InitializeRSComm(SerialPort& port) {
             InitFailed = false;
             return;
         }
-        QString ignored;
-        WriteSettingsFile(ignored);
-        if (mPrompts.Ask(ErrorMessageText(mSettingsError, error), QStringLiteral("RSComm InitializeRSComm"),
-                         PromptIcon::Error, PromptButtons::RetryCancel) != PromptAnswer::Retry) {
+        if (mPrompts.Ask(ErrorMessageText(mSettingsError, error),
+                         QStringLiteral("RSComm InitializeRSComm"), PromptIcon::Error,
+                         PromptButtons::RetryCancel) != PromptAnswer::Retry) {
+            // Cancel leaves the user's file as it is.
             OnlineMode = false;
             InitFailed = true;
             return;
+        }
+        // Retry: the file is repaired with the values in effect, which the next read takes.
+        if (!mPortOverride && !mSpeedOverride) {
+            QString ignored;
+            WriteSettingsFile(ignored);
         }
     }
 }
 
 void RSComm::OpenRSComm(SerialPort& port) {
+    if (mInWaitHook)
+        return; // the wait in progress needs the port as it is
     Guard busy(*this);
     InitializeRSComm(port);
     if (InitFailed)
@@ -124,6 +153,8 @@ void RSComm::OpenRSComm(SerialPort& port) {
 }
 
 void RSComm::CloseRSComm() {
+    if (mInWaitHook)
+        return;
     Guard busy(*this);
     if (CommObj != nullptr && CommObj->IsOpen()) {
         if (!CommError)

@@ -64,12 +64,13 @@ public:
 
     // Beyond the flags: how the last read or write ended, whether an operation is running, and
     // the port and speed in effect after the last initialisation.
-    LinkResult LastResult() const { return mLastResult; }
+    LinkResult LastResult() const { return mRefusedBusy ? LinkResult::Busy : mLastResult; }
     bool Busy() const { return mBusy > 0; }
     int PortNumber() const { return mPortNumber; }
     QString PortSpeed() const { return mPortSpeed; }
     // Port number and speed used instead of the settings file's (command-line options); the
-    // file itself is left as it is. The caller passes a valid number and "9600" or "19200".
+    // file itself is left as it is (never created or rewritten), and not read at all when both
+    // are given. The caller passes a valid number and "9600" or "19200".
     void SetPortOverride(std::optional<int> port, std::optional<QString> speed) {
         mPortOverride = port;
         mSpeedOverride = std::move(speed);
@@ -79,6 +80,19 @@ public:
 
     // "Let pending window events run": the shell installs its own; the default does nothing.
     void SetPumpEvents(std::function<void()> pump) { mPumpEvents = std::move(pump); }
+    // Called while the link waits for a reply, so that the shell can let the window repaint;
+    // the waits and time-outs themselves stay as they are. Once one wait for a reply has
+    // lasted kWaitHookAfter, hook(true), then again at most every kWaitHookEvery while it goes
+    // on; hook(false) when it ends (a reply, giving up, or before a prompt is shown). Busy() is
+    // true throughout, so no link operation can start from inside the hook.
+    void SetWaitHook(std::function<void(bool waiting)> hook) { mWaitHook = std::move(hook); }
+    static constexpr MonoTime kWaitHookAfter = std::chrono::milliseconds(250);
+    static constexpr MonoTime kWaitHookEvery = std::chrono::milliseconds(50);
+
+    // Bytes that a write may have overwritten by mistake, in the order found: a wrong address
+    // echo showed that the board took another address than was sent. Each was also reported
+    // through the prompts.
+    const std::vector<int>& PossiblyOverwritten() const { return mPossiblyOverwritten; }
 
     // --- Board identity, program files and transfers, PLS channels (declared with them) ---
 
@@ -149,19 +163,41 @@ private:
 
     // Byte exchange and modes.
     int ExchangeByte(int value, bool noReply, bool discardFirst);
-    bool WaitTimedOut(MonoTime& deadline, int& timeouts);
+    // The wait hook's timing for the reply wait in progress.
+    struct ReplyWait {
+        MonoTime nextCall{};
+        bool shown = false; // hook(true) has been called
+    };
+    void StartReplyWait(ReplyWait& w);
+    MonoTime WaitSlice(const ReplyWait& w, MonoTime deadline) const;
+    void TickReplyWait(ReplyWait& w);
+    void EndReplyWait(ReplyWait& w);
+    void CallWaitHook(bool waiting);
+    bool WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait);
     bool SetLinkMode(int mode, int modeByte);
     QString ReadAddress(const QString& Add);
     void WriteAddress(const QString& Add, const QString& DataValue);
     bool ReadBytes(const ParsedAddress& a, std::array<int, 4>& bytes);
-    bool SendEchoed(int value);
+    // How one address sequence (read or write of one byte) ended.
+    struct SequenceEnd {
+        bool replied = true;       // false: no reply, CommError is set
+        bool echoed = true;        // every echo matched what was sent
+        int data = 0;              // a read's data byte
+        int64_t strayAddress = -1; // a write's data may have gone to this other address
+    };
+    SequenceEnd AddressSequence(int64_t at, int data);
     bool RefuseEntry(const QString& message, LinkResult why);
 
     // Keeps Busy() true for the length of a public operation.
     class Guard {
     public:
         explicit Guard(RSComm& c) : mC(c) { ++mC.mBusy; }
-        ~Guard() { --mC.mBusy; }
+        ~Guard() {
+            // The operation's own result is what its caller sees, whatever was refused while
+            // it ran.
+            if (--mC.mBusy == 0)
+                mC.mRefusedBusy = false;
+        }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
@@ -191,6 +227,19 @@ private:
 
     LinkResult mLastResult = LinkResult::Ok;
     int mBusy = 0;
+    // A call refused while another operation runs (from one of its prompts or the wait hook)
+    // reports Busy to its own caller without touching the running operation's result.
+    bool mRefusedBusy = false;
+    // Other addresses the current write's data may have gone to (ownByte: one of the value's
+    // own bytes, which a successful repeat writes again), and all reported so far.
+    struct StrayWrite {
+        int64_t address;
+        bool ownByte;
+    };
+    std::vector<StrayWrite> mStrayWrites;
+    std::vector<int> mPossiblyOverwritten;
+    std::function<void(bool)> mWaitHook;
+    bool mInWaitHook = false;
 
     // --- Board identity, program files and transfers, PLS channels (private part) ---
     void PumpEvents() {

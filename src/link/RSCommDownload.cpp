@@ -5,6 +5,7 @@
 #include "link/IntelHex.h"
 #include "link/ProgramTransfer.h"
 #include "link/RSComm.h"
+#include "link/SafeFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,9 +51,10 @@ QString SiblingPath(const QString& path, const QString& ext) {
     return dir.filePath(stem + u'.' + (upper ? ext.toUpper() : ext));
 }
 
+// Also true for a device, FIFO or directory: the reader then refuses it with the reason.
 bool NonEmptyFile(const QString& path) {
     const QFileInfo fi(path);
-    return fi.isFile() && fi.size() > 0;
+    return fi.exists() && (!fi.isFile() || fi.size() > 0);
 }
 
 } // namespace
@@ -157,7 +159,7 @@ void RSComm::DownloadFile(const QString& KDX_FileName) {
     Guard busy(*this);
     ProgramValid = false;
     mProgramFileProblem.clear();
-    if (!QFileInfo(KDX_FileName).isFile())
+    if (!QFileInfo::exists(KDX_FileName)) // anything else there is refused by the reader
         return;
     DeriveFileSet(KDX_FileName);
     QByteArray field;
@@ -240,7 +242,7 @@ bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
         OnlineMode = true;
         return false;
     }
-    if (fi.size() == 0) {
+    if (fi.size() == 0 && fi.isFile()) { // a device or FIFO is refused by the reader below
         mPrompts.Tell(Native(HexFile) + QStringLiteral(" File is Not Valid") + kCrLf + kCrLf +
                           QStringLiteral("Program Downloaded Halted"),
                       kDownload, PromptIcon::Warning);

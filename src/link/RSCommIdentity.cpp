@@ -30,17 +30,28 @@ QString RSComm::LCFBoardIndex(int BoardType) const {
     return BoardFamilyCode(BoardType);
 }
 
+// FirmwareRev and FaultCode give 0 for a failed read, as a value; LastResult() tells them apart.
 int RSComm::FirmwareRev() {
-    if (Busy() || !OnlineMode || CommError)
+    if (Busy()) {
+        mRefusedBusy = true;
         return -1;
+    }
+    if (!OnlineMode || CommError) {
+        mLastResult = LinkResult::CommFailure;
+        return -1;
+    }
     Guard busy(*this);
+    mLastResult = LinkResult::Ok;
     return int(LeadingNumber(ReadAddress(QStringLiteral("B%1").arg(board::kFirmwareRevAddress))));
 }
 
 int RSComm::FaultCode() {
-    if (Busy())
+    if (Busy()) {
+        mRefusedBusy = true;
         return 0;
+    }
     Guard busy(*this);
+    mLastResult = LinkResult::Ok;
     return int(LeadingNumber(ReadAddress(QStringLiteral("B%1").arg(board::kFaultCodeAddress))));
 }
 
@@ -71,13 +82,6 @@ QString RSComm::FaultDescription(int FltCode) {
         }
     }
     return result;
-}
-
-// RSWrite's retry, for operations that already hold the link.
-void RSComm::WriteWithRetry(const QString& Add, const QString& DataValue) {
-    WriteAddress(Add, DataValue);
-    if (WriteFailed)
-        WriteAddress(Add, DataValue);
 }
 
 } // namespace quarvelta

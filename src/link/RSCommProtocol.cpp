@@ -1,6 +1,8 @@
 // The byte exchange with the board: time-outs, resynchronisation, modes, reads and writes.
 #include "link/RSComm.h"
 
+#include <algorithm>
+
 namespace quarvelta {
 namespace {
 
@@ -8,14 +10,50 @@ const QString kCommWarning = QStringLiteral("WARNING - Communication Error!");
 
 } // namespace
 
+void RSComm::StartReplyWait(ReplyWait& w) {
+    w.nextCall = mClock.Now() + kWaitHookAfter;
+}
+
+// Without a hook the port waits for the deadline in one go; with one, in slices that end when
+// the hook is due.
+MonoTime RSComm::WaitSlice(const ReplyWait& w, MonoTime deadline) const {
+    return mWaitHook ? std::min(deadline, w.nextCall) : deadline;
+}
+
+void RSComm::TickReplyWait(ReplyWait& w) {
+    if (!mWaitHook || mClock.Now() < w.nextCall)
+        return;
+    CallWaitHook(true);
+    w.shown = true;
+    // Counted from the hook's return, so that a slow hook cannot take over the wait.
+    w.nextCall = mClock.Now() + kWaitHookEvery;
+}
+
+void RSComm::EndReplyWait(ReplyWait& w) {
+    if (w.shown) {
+        w.shown = false;
+        CallWaitHook(false);
+    }
+}
+
+void RSComm::CallWaitHook(bool waiting) {
+    if (!mWaitHook)
+        return;
+    const std::function<void(bool)> hook = mWaitHook; // it may replace itself
+    mInWaitHook = true;
+    hook(waiting);
+    mInWaitHook = false;
+}
+
 // Handles a passed deadline: resynchronises after the first and second time-out and asks the
 // user after the third. Returns true when the exchange must give up.
-bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts) {
+bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait) {
     LinkMode = 0;
     CommError = true;
     CommErrorAlert = true;
     ++timeouts;
     if (timeouts >= 3) {
+        EndReplyWait(wait);
         const PromptAnswer a = mPrompts.Ask(
             QStringLiteral("Cannot Communicate with Target Board.\rVerify RS-232 Cable is "
                            "Connected Between\rCOMM Port and PROG Port."),
@@ -24,6 +62,7 @@ bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts) {
             return true;
         // The answer came after the resynchronisation window had run out: start it again.
         timeouts = 1;
+        StartReplyWait(wait);
     }
     CommError = false;
     CommObj->DiscardInput();
@@ -51,15 +90,21 @@ int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
         return 0;
     MonoTime deadline = mClock.Now() + Seconds(1.0);
     int timeouts = 0;
+    ReplyWait wait;
+    StartReplyWait(wait);
     for (;;) {
-        if (CommObj->WaitForByte(deadline)) {
+        if (CommObj->WaitForByte(WaitSlice(wait, deadline))) {
             const int b = CommObj->ReadByte();
             if (b >= 0) {
+                EndReplyWait(wait);
                 CommErrorAlert = false;
                 return b;
             }
         }
-        if (!CommObj->IsOpen() || (mClock.Now() >= deadline && WaitTimedOut(deadline, timeouts))) {
+        TickReplyWait(wait);
+        if (!CommObj->IsOpen() ||
+            (mClock.Now() >= deadline && WaitTimedOut(deadline, timeouts, wait))) {
+            EndReplyWait(wait);
             CommError = true;
             mLastResult = LinkResult::CommFailure;
             return kNoReply;
@@ -103,23 +148,59 @@ bool RSComm::RefuseEntry(const QString& message, LinkResult why) {
     return false;
 }
 
+// One address sequence: high and low address byte, and for a write (data >= 0) the data byte.
+// The board counts the bytes of a sequence whatever their values, so after a wrong echo the
+// rest of the sequence still goes out as intended: otherwise the board takes the next bytes (a
+// mode switch's attention) as the rest of it and, in write mode, stores one of them.
+RSComm::SequenceEnd RSComm::AddressSequence(int64_t at, int data) {
+    SequenceEnd e;
+    const bool write = data >= 0;
+    const int sent[3] = {int(at / 256), int(at % 256), data};
+    int took[2] = {sent[0], sent[1]}; // the address bytes as the echoes show the board took them
+    bool maybeLeft = false;
+    for (int k = 0; k < (write ? 3 : 2); ++k) {
+        const int r = ExchangeByte(sent[k], false, false);
+        if (r == kNoReply) {
+            e.replied = false;
+            if (k < 2)
+                return e;
+            break; // the data byte went out: it may have been stored at the other address
+        }
+        if (!write && k == 1) {
+            e.data = r;
+            break;
+        }
+        if (r == sent[k])
+            continue;
+        e.echoed = false;
+        if (maybeLeft) {
+            // The low byte was not echoed: the acknowledge was the board's answer to an
+            // attention, and it has left the sequence without storing anything.
+            return e;
+        }
+        // An acknowledge for the high byte is also what a board that took an attention
+        // answers; the low byte's echo tells which it was.
+        maybeLeft = k == 0 && r == kAcknowledge && write;
+        if (k < 2)
+            took[k] = r;
+    }
+    if (write && (took[0] != sent[0] || took[1] != sent[1]))
+        e.strayAddress = int64_t(took[0]) * 256 + took[1];
+    return e;
+}
+
 bool RSComm::ReadBytes(const ParsedAddress& a, std::array<int, 4>& bytes) {
     bytes = {0, 0, 0, 0};
     for (int i = 0; i < a.Width(); ++i) {
-        const int64_t at = a.number + i;
-        const int high = int(at / 256);
-        const int echo = ExchangeByte(high, false, false);
-        if (echo == kNoReply)
+        const SequenceEnd e = AddressSequence(a.number + i, -1);
+        if (!e.replied)
             return false;
-        if (echo != high) {
+        if (!e.echoed) {
             LinkMode = 0;
             mLastResult = LinkResult::EchoMismatch;
             return false;
         }
-        const int data = ExchangeByte(int(at % 256), false, false);
-        if (data == kNoReply)
-            return false;
-        bytes[size_t(i)] = data;
+        bytes[size_t(i)] = e.data;
     }
     return true;
 }
@@ -147,25 +228,13 @@ QString RSComm::ReadAddress(const QString& Add) {
 
 QString RSComm::RSRead(const QString& Add) {
     if (Busy()) {
-        mLastResult = LinkResult::Busy;
+        mRefusedBusy = true;
         return QStringLiteral("0");
     }
     Guard busy(*this);
     mLastResult = LinkResult::Ok;
     const QString v = ReadAddress(Add);
     return v.isEmpty() ? QStringLiteral("0") : v;
-}
-
-// Sends one byte of a write and compares its echo; false when the write must not go on.
-bool RSComm::SendEchoed(int value) {
-    const int echo = ExchangeByte(value, false, false);
-    if (echo == kNoReply)
-        return false;
-    if (echo != value) {
-        WriteFailed = true;
-        return false;
-    }
-    return true;
 }
 
 void RSComm::WriteAddress(const QString& Add, const QString& DataValue) {
@@ -202,11 +271,14 @@ void RSComm::WriteAddress(const QString& Add, const QString& DataValue) {
     if (LinkMode != 2 && !SetLinkMode(2, 2))
         return;
     const std::array<uint8_t, 4> bytes = SplitValue(a, value);
-    for (int i = 0; i < a.Width(); ++i) {
-        const int64_t at = a.number + i;
-        if (!SendEchoed(int(at / 256)) || !SendEchoed(int(at % 256)) ||
-            !SendEchoed(bytes[size_t(i)]))
+    for (int i = 0; i < a.Width() && !WriteFailed; ++i) {
+        const SequenceEnd e = AddressSequence(a.number + i, bytes[size_t(i)]);
+        if (e.strayAddress >= 0)
+            mStrayWrites.push_back({e.strayAddress, e.strayAddress >= a.number &&
+                                                        e.strayAddress < a.number + a.Width()});
+        if (!e.replied)
             break;
+        WriteFailed = !e.echoed;
     }
     if (WriteFailed) {
         LinkMode = 0;
@@ -216,16 +288,42 @@ void RSComm::WriteAddress(const QString& Add, const QString& DataValue) {
 
 void RSComm::RSWrite(const QString& Add, const QString& DataValue) {
     if (Busy()) {
-        mLastResult = LinkResult::Busy;
+        mRefusedBusy = true;
         return;
     }
     Guard busy(*this);
     mLastResult = LinkResult::Ok;
+    WriteWithRetry(Add, DataValue);
+}
+
+// RSWrite's body, also for operations that already hold the link: a failed write is repeated
+// once, then every byte a wrong address echo may have overwritten is reported.
+void RSComm::WriteWithRetry(const QString& Add, const QString& DataValue) {
+    mStrayWrites.clear();
     WriteAddress(Add, DataValue);
     if (WriteFailed) {
         mLastResult = LinkResult::Ok;
         WriteAddress(Add, DataValue);
     }
+    const bool written = !WriteFailed && !CommError && mLastResult == LinkResult::Ok;
+    std::vector<int64_t> reported;
+    for (const StrayWrite& w : mStrayWrites) {
+        // A byte of the value itself has been written again by the repeat.
+        if ((w.ownByte && written) ||
+            std::find(reported.begin(), reported.end(), w.address) != reported.end())
+            continue;
+        reported.push_back(w.address);
+        mPossiblyOverwritten.push_back(int(w.address));
+        const QString hex = QStringLiteral("%1").arg(w.address, 4, 16, QLatin1Char('0')).toUpper();
+        mPrompts.Tell(QStringLiteral("A wrong echo while writing %1 shows that the board took "
+                                     "another address.\rThe byte at B%2 (%3H) may have been "
+                                     "overwritten.")
+                          .arg(Add)
+                          .arg(w.address)
+                          .arg(hex),
+                      kCommWarning, PromptIcon::Warning);
+    }
+    mStrayWrites.clear();
 }
 
 } // namespace quarvelta

@@ -6,6 +6,7 @@
 #include "link/ProgramSetWriter.h"
 #include "link/ProgramTransfer.h"
 #include "link/RSComm.h"
+#include "link/SafeFiles.h"
 
 #include <QFileInfo>
 
@@ -98,6 +99,15 @@ bool RSComm::ReadProgramRecord(uint32_t address, QByteArray& hexText) {
 // revision file, which the download refuses).
 bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf,
                                const QByteArray& hex) {
+    // Nothing is written unless every file can be: a device or FIFO is never replaced.
+    for (const QString& path : {HexFile, LcfFile, RevFile}) {
+        const std::optional<QString> problem = WriteTargetProblem(path);
+        if (problem && (path != LcfFile || !lcf.isEmpty())) {
+            mPrompts.Tell(ErrorMessageText(kErrPathAccess, *problem), kUploadError,
+                          PromptIcon::Information);
+            return false;
+        }
+    }
     std::vector<ProgramSetFile> files = {{HexFile, hex}};
     if (!lcf.isEmpty())
         files.push_back({LcfFile, lcf});

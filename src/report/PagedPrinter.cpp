@@ -1,5 +1,7 @@
 #include "report/PagedPrinter.h"
 
+#include "link/SafeFiles.h"
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -61,7 +63,8 @@ bool PagedPrinter::Ink() {
         return false;
     if (!mBegun) {
         if (!mPainter.begin(&mDevice)) {
-            mEnded = true; // the platform has reported why; nothing more can be printed
+            mEnded = true; // nothing more can be printed
+            mFailed = true;
             return false;
         }
         mBegun = true;
@@ -70,7 +73,8 @@ bool PagedPrinter::Ink() {
     }
     if (mPagePending) {
         mPagePending = false;
-        mDevice.newPage();
+        if (!mDevice.newPage())
+            mFailed = true;
     }
     return true;
 }
@@ -96,9 +100,17 @@ void PagedPrinter::Line(double x1, double y1, double x2, double y2) {
 }
 
 void PagedPrinter::EndDoc() {
-    if (mBegun && !mEnded)
-        mPainter.end();
+    if (mBegun && !mEnded && !mPainter.end())
+        mFailed = true;
     mEnded = true;
+}
+
+QPageLayout PdfPageSetup::Layout() const {
+    if (printerLayout)
+        return *printerLayout;
+    return QPageLayout(pageSize, QPageLayout::Portrait,
+                       QMarginsF(marginInches, marginInches, marginInches, marginInches),
+                       QPageLayout::Inch);
 }
 
 bool WriteReportPdf(const QString& path, const std::function<void(ReportPrinter&)>& print,
@@ -108,16 +120,15 @@ bool WriteReportPdf(const QString& path, const std::function<void(ReportPrinter&
             *error = why;
         return false;
     };
+    if (const std::optional<QString> problem = WriteTargetProblem(path))
+        return fail(*problem);
     // Rendered in memory first: the file itself is then written in one atomic step.
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(setup.pageSize, QPageLayout::Portrait,
-                                         QMarginsF(setup.marginInches, setup.marginInches,
-                                                   setup.marginInches, setup.marginInches),
-                                         QPageLayout::Inch));
+        writer.setPageLayout(setup.Layout());
         writer.setTitle(documentTitle);
         writer.setCreator(QStringLiteral("QUARVELTA"));
         PagedPrinter printer(writer);

@@ -5,9 +5,11 @@
 #include "report/ReportPrinter.h"
 
 #include <QFont>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <functional>
+#include <optional>
 
 class QPagedPaintDevice;
 
@@ -27,6 +29,9 @@ public:
 
     // Whether anything was printed (a device with nothing printed writes no document).
     bool Printed() const { return mBegun; }
+    // Whether the device refused the job: it could not be opened, refused a new page or could
+    // not finish the document.
+    bool Failed() const { return mFailed; }
     // The Qt font the report font resolves to ("Times" becomes the nearest serif face).
     static QFont ToQFont(const ReportFont& f);
 
@@ -47,11 +52,16 @@ private:
     bool mBegun = false;
     bool mEnded = false;
     bool mPagePending = false;
+    bool mFailed = false;
 };
 
 struct PdfPageSetup {
     QPageSize pageSize = QPageSize(QPageSize::Letter);
     double marginInches = 0.25; // on every side, about what a real printer cannot reach
+    // A printer's own layout, in place of the two above.
+    std::optional<QPageLayout> printerLayout;
+
+    QPageLayout Layout() const;
 };
 
 // Prints through print() into a PDF file, written atomically: on any failure the file is not

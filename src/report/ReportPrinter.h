@@ -76,6 +76,8 @@ public:
         mY = 0;
         PageStarted();
     }
+    // The next copy of a report in the same print job counts its pages from 1 again.
+    void RestartPageNumbers() { mPage = 1; }
     // Ends the print job (a page started but left empty is not emitted).
     virtual void EndDoc() = 0;
 

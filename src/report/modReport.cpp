@@ -51,6 +51,10 @@ QString modReport::Grouped(qint64 v) const {
     return l.toString(v);
 }
 
+QString modReport::PageTitle(const QString& title) {
+    return QStringLiteral("QUARVELTA Report: ") + title;
+}
+
 std::pair<int, int> modReport::LabelRange() const {
     if (gReportAllLabels)
         return {0, kLabelCount - 1};
@@ -110,7 +114,7 @@ void modReport::PrintPageHeader() {
     const double W = p.ScaleWidth();
     const double L = mLeftMargin;
     SetReportFont(kStyleTitle);
-    const QString t = QStringLiteral("QUARVELTA Report: ") + mReportTitle;
+    const QString t = PageTitle(mReportTitle);
     p.SetCurrentY(0.1);
     PrintAt((W - p.TextWidth(t) - L) / 2, t, true);
     mPrintY = p.CurrentY() + p.TextHeight(t);

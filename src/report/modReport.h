@@ -30,6 +30,9 @@ public:
     // ("[unnamed]" or "[" + file name + "]"). The caller ends the print job afterwards.
     void PrintReport(ReportPrinter& printer, const DataSet& data, const QString& title);
 
+    // The title of every page, also the document's title (PDF title, print job name).
+    static QString PageTitle(const QString& title);
+
     // The labels the label section covers, as [first, last]; first > last when none.
     std::pair<int, int> LabelRange() const;
 

@@ -33,8 +33,13 @@ bool BackgroundTick(RSComm& link, modUtility& u, QString* panelText) {
         return false;
     const bool online = link.OnlineMode;
     int alarmBits = 0;
-    if (online && !link.CommError)
-        alarmBits = NumericValue(link.RSRead(QString::fromLatin1(kAlarmAddress)));
+    if (online && !link.CommError) {
+        const QString read = link.RSRead(QString::fromLatin1(kAlarmAddress));
+        // A wrong echo is not a value: the alarms shown stay until a read succeeds.
+        if (!link.CommError && link.LastResult() != LinkResult::Ok)
+            return false;
+        alarmBits = NumericValue(read);
+    }
     const SystemStatus s = ComposeSystemStatus(online, link.CommError, alarmBits);
     u.gSystemMessage = s.message;
     if (panelText != nullptr)

@@ -1,8 +1,9 @@
 #include "shell/SetupFile.h"
 
+#include "link/FieldReader.h"
+#include "link/SafeFiles.h"
 #include "shell/modUtility.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
@@ -170,13 +171,19 @@ QByteArray SerializeSetupFile(const DataSet& d) {
 }
 
 SdtReadResult ReadSetupFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Fail(SdtStatus::Invalid, f.errorString());
-    return ParseSetupFile(f.read(kMaxSetupFileBytes));
+    QString error;
+    const std::optional<QByteArray> bytes = ReadFileHead(path, kMaxSetupFileBytes, &error);
+    if (!bytes)
+        return Fail(SdtStatus::Invalid, error);
+    return ParseSetupFile(*bytes);
 }
 
 bool WriteSetupFile(const QString& path, const DataSet& d, QString* error) {
+    if (const std::optional<QString> problem = WriteTargetProblem(path)) {
+        if (error)
+            *error = *problem;
+        return false;
+    }
     QSaveFile f(path);
     const QByteArray bytes = SerializeSetupFile(d);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())

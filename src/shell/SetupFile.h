@@ -33,11 +33,12 @@ struct SdtReadResult {
 SdtReadResult ParseSetupFile(const QByteArray& bytes, int keepItems = kDataItemCount);
 QByteArray SerializeSetupFile(const DataSet& d);
 
-// Reads a file from disk (at most kMaxSetupFileBytes of it; bytes after the record are
-// ignored anyway) and parses it.
+// Reads a regular file from disk (at most kMaxSetupFileBytes of it; bytes after the record are
+// ignored anyway) and parses it; anything else is Invalid, with the reason.
 inline constexpr qint64 kMaxSetupFileBytes = 64 * 1024 * 1024;
 SdtReadResult ReadSetupFile(const QString& path);
 // Writes atomically: on failure the old file, if any, is left as it was. error gets the reason.
+// Only a regular file (or nothing) is replaced: a device node, FIFO or directory is refused.
 bool WriteSetupFile(const QString& path, const DataSet& d, QString* error = nullptr);
 
 // --- File commands ---

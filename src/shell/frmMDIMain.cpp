@@ -4,6 +4,7 @@
 #include "link/RSComm.h"
 #include "link/Prompts.h"
 #include "report/modReport.h"
+#include "report/uiReportCommands.h"
 #include "shell/BackgroundUpdate.h"
 #include "shell/RefreshDriver.h"
 #include "shell/SetupFile.h"
@@ -15,6 +16,7 @@
 #include "windows/frmSetup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -73,6 +75,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     // Start-up, in its order.
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
+    gRSComm->SetWaitHook([this](bool waiting) { LinkWaiting(waiting); });
     SetChildWindow(0, [](ShellContext& s) -> QWidget* { return new frmMain(s); });
     SetChildWindow(1, [](ShellContext& s) -> QWidget* { return new frmSetup(s); });
     SetChildWindow(2, [](ShellContext& s) -> QWidget* { return new frmData(s); });
@@ -84,6 +87,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mFiles = std::make_unique<SetupFileCommands>(mU, mPrompts, mDialogs);
     mFiles->SetCaptionSink([this](const QString& c) { ShowCaption(c); });
     mFiles->FileNew();
+    mReports = std::make_unique<ReportCommands>(*this, this);
     mLoaded = true;
 
     // A child of the window, so that it is found by its name like every other control.
@@ -166,6 +170,24 @@ void frmMDIMain::SetCommMode() {
     MenuItem(QStringLiteral("mnuEditPasscode"))->setEnabled(online);
     if (link.CommError)
         link.OnlineMode = false;
+}
+
+// While the link waits long for a reply (no board attached: up to about 5 s before it asks),
+// the window repaints and the clock runs; no user input is taken meanwhile, and the link's
+// busy guard keeps every timer from starting a request of its own.
+void frmMDIMain::LinkWaiting(bool waiting) {
+    if (waiting && !mWaitShown) {
+        mWaitShown = true;
+        mStatusBeforeWait = mPanels[0]->text();
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        mPanels[0]->setText(QStringLiteral("Waiting for the target board ..."));
+    } else if (!waiting && mWaitShown) {
+        mWaitShown = false;
+        QApplication::restoreOverrideCursor();
+        mPanels[0]->setText(mStatusBeforeWait);
+    }
+    if (waiting)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- Background update ---

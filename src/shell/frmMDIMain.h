@@ -23,6 +23,7 @@ class FileDialogs;
 class HelpViewer;
 class Prompts;
 class RSComm;
+class ReportCommands;
 class SerialPort;
 class SetupFileCommands;
 class modReport;
@@ -58,6 +59,8 @@ public:
     Prompts& UserPrompts() override { return mPrompts; }
     FileDialogs& Dialogs() override { return mDialogs; }
     SetupFileCommands& Files() { return *mFiles; }
+    // The report: Report Setup, Print Report, Print Preview, Export Report as PDF.
+    ReportCommands& Reports() { return *mReports; }
     const QString& HelpFile() const { return mHelpFile; }
     // The caption: base caption + file caption, always. The open child window's name does not
     // follow it (the Window menu's check mark tells which one is open).
@@ -84,6 +87,10 @@ public:
     void UploadData(int index);   // File > Upload (save) Data > item index
     void DownloadData(int index); // File > Download (restore) Data > item index
     void HelpTopics();
+    // Comm port settings and program transfers (frmSetupComm, frmDownloadProg).
+    void CommPortSettings(); // Edit > Comm Port
+    void DownloadProgram();  // File > Download Program
+    void UploadProgram();    // File > Upload Program...
     // --- Shift data export, colour-control passcode, About box ---
     void ExportShiftData();      // File > Export Shift Data...
     void ColorControlPasscode(); // Edit > Color Control Passcode (online only)
@@ -116,8 +123,10 @@ private:
     void BuildMenus(); // from the menu table (frmMDIMainMenus.cpp)
     void BuildStatusBar();
     void UpdateDateTime();
+    void LinkWaiting(bool waiting); // the link's wait hook
     void CloseChild(int i);
     void Transfer(int mode);
+    void RunProgramTransfer(int mode);
     void ShowCaption(const QString& caption);
 
     Prompts& mPrompts;
@@ -127,6 +136,7 @@ private:
     modReport& mReport;
     std::unique_ptr<RSComm> gRSComm;
     std::unique_ptr<SetupFileCommands> mFiles;
+    std::unique_ptr<ReportCommands> mReports;
 
     QString mHelpFile;
     QString mCaption;
@@ -135,6 +145,8 @@ private:
     int mCurrentChild = 0;
     bool mLoaded = false;
     bool mShutDown = false;
+    bool mWaitShown = false;
+    QString mStatusBeforeWait;
 
     QMdiArea* mArea = nullptr;
     QTimer mBackgroundTimer;

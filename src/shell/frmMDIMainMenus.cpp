@@ -1,5 +1,6 @@
 // The main window's menus, built from one table: a window or command that joins the tool adds
 // its row here (or fills in the command of its row), nothing else.
+#include "report/uiReportCommands.h"
 #include "shell/SetupFile.h"
 #include "shell/frmMDIMain.h"
 
@@ -51,7 +52,10 @@ const MenuRow kMenus[] = {
     {Kind::Item, "mnuFileUpload", "mnuFileUploadData(2)", "Label Data", "", false, kUpload, 2},
     {Kind::Separator, "mnuFileUpload", "mnuFileUploadData(3)"},
     {Kind::Item, "mnuFileUpload", "mnuFileUploadData(4)", "All", "", false, kUpload, 4},
-    {Kind::Item, "mnuFile", "mnuFileDownloadProgram", "&Download Program"},
+    {Kind::Item, "mnuFile", "mnuFileDownloadProgram", "&Download Program", "",
+     false, [](frmMDIMain& m, int) { m.DownloadProgram(); }},
+    {Kind::Item, "mnuFile", "mnuFileUploadProgram", "Upload Program...", "",
+     false, [](frmMDIMain& m, int) { m.UploadProgram(); }},
     {Kind::Menu, "mnuFile", "mnuFileDownload", "Dow&nload (restore) Data"},
     {Kind::Item, "mnuFileDownload", "mnuFileDownloadData(0)", "Set-up Data", "", false, kDownload, 0},
     {Kind::Item, "mnuFileDownload", "mnuFileDownloadData(1)", "Shift Data", "", false, kDownload, 1},
@@ -59,8 +63,14 @@ const MenuRow kMenus[] = {
     {Kind::Separator, "mnuFileDownload", "mnuFileDownloadData(3)"},
     {Kind::Item, "mnuFileDownload", "mnuFileDownloadData(4)", "All", "", false, kDownload, 4},
     {Kind::Separator, "mnuFile", "mnuFileSeparator3"},
-    {Kind::Item, "mnuFile", "mnuFilePrintSetup", "&Report Setup"},
-    {Kind::Item, "mnuFile", "mnuFilePrint", "&Print Report...", "Ctrl+P"},
+    {Kind::Item, "mnuFile", "mnuFilePrintSetup", "&Report Setup", "",
+     false, [](frmMDIMain& m, int) { m.Reports().ReportSetup(); }},
+    {Kind::Item, "mnuFile", "mnuFilePrint", "&Print Report...", "Ctrl+P",
+     false, [](frmMDIMain& m, int) { m.Reports().PrintReport(); }},
+    {Kind::Item, "mnuFile", "mnuFilePrintPreview", "Print Pre&view...", "",
+     false, [](frmMDIMain& m, int) { m.Reports().PrintPreview(); }},
+    {Kind::Item, "mnuFile", "mnuFileExportPdf", "Export Report as PDF...", "",
+     false, [](frmMDIMain& m, int) { m.Reports().ExportReportPdf(); }},
     {Kind::Separator, "mnuFile", "mnuFileSeparator4"},
     {Kind::Item, "mnuFile", "mnuFileExit", "E&xit", "", false, [](frmMDIMain& m, int) { m.close(); }},
 
@@ -68,7 +78,8 @@ const MenuRow kMenus[] = {
     {Kind::Check, "mnuEdit", "mnuEditOfflineEditing", "Enable &Offline Editing", "F2",
      false, [](frmMDIMain& m, int) { m.OfflineEditingChosen(); }},
     {Kind::Separator, "mnuEdit", "mnuEditSeparator1"},
-    {Kind::Item, "mnuEdit", "mnuEditCommPort", "Co&mm Port", "Ctrl+M"},
+    {Kind::Item, "mnuEdit", "mnuEditCommPort", "Co&mm Port", "Ctrl+M",
+     false, [](frmMDIMain& m, int) { m.CommPortSettings(); }},
     {Kind::Separator, "mnuEdit", "mnuEditSeparator2"},
     {Kind::Item, "mnuEdit", "mnuEditPasscode", "Color Control Passcode", "",
      false, [](frmMDIMain& m, int) { m.ColorControlPasscode(); }},

@@ -89,7 +89,8 @@ bool frmMain::RefreshOnlineStep(int) {
     mDataRead = link.RSRead(mAddress);
     if (link.CommError)
         return false;
-    lblDisplay0->setText(mDataRead.trimmed());
+    if (link.LastResult() == LinkResult::Ok) // a wrong echo is not the speed: keep the last one
+        lblDisplay0->setText(mDataRead.trimmed());
     return true;
 }
 

@@ -1,6 +1,8 @@
 // quarvelta-cli against quarvelta-boardsim on a pseudo-terminal, as a script would run them.
 #include "E2eSupport.h"
 
+#include <QFileInfo>
+
 #include <QDir>
 #include <QFile>
 
@@ -48,6 +50,84 @@ TEST_F(CliLinkTest, ReadPrintsTheBoardsValuesInOrder) {
         EXPECT_EQ(r.out, QStringLiteral("1234\n1\n5\n"));
     }
     EXPECT_EQ(Settings(), QStringLiteral("3,9600\r\n"));
+}
+
+// Options that give the port and speed need no settings file, so a program folder the user
+// may not write into does not stop the CLI.
+TEST_F(CliLinkTest, CommandLineSettingsNeedNoWritableProgramFolder) {
+    QTemporaryDir programDir;
+    // Read-only, and, since root writes regardless of the mode, a plain file where the Support
+    // folder would have to be created.
+    QFile blocker(programDir.path() + QStringLiteral("/Support"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(
+        QFile::setPermissions(programDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    BoardSim sim({QStringLiteral("--poke"), QStringLiteral("100=5")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUARVELTA_COM1"), sim.Device());
+    env.insert(QStringLiteral("QUARVELTA_COM57"), sim.Device());
+    const QStringList read = {QStringLiteral("read"), QStringLiteral("B100")};
+    const QStringList options[] = {
+        {QStringLiteral("--device"), sim.Device()},
+        {QStringLiteral("--device"), sim.Device(), QStringLiteral("--speed"),
+         QStringLiteral("19200")},
+        {QStringLiteral("--port"), QStringLiteral("57")},
+        {QStringLiteral("--speed"), QStringLiteral("9600"), QStringLiteral("--port"),
+         QStringLiteral("57")},
+        {QStringLiteral("--simulate")},
+    };
+    for (const QStringList& o : options) {
+        SCOPED_TRACE(o.join(u' ').toStdString());
+        const CliResult r = RunCli(programDir.path(), o + read, env);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out,
+                  QString::fromLatin1(o.contains(QStringLiteral("--simulate")) ? "0\n" : "5\n"));
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    // Without them the settings file is needed, and cannot be created here (a file stands where
+    // its folder belongs: a damaged program folder, not one the user may not write, so the
+    // file is not moved to the user's configuration folder either).
+    QTemporaryDir config;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const CliResult r = RunCli(programDir.path(), read, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("RSComm InitializeRSComm"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(config.path() + QStringLiteral("/quarvelta")));
+    QFile::setPermissions(programDir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// USB-serial drivers are asked for low latency when the port opens; a terminal without the
+// request (a pseudo-terminal) works as before and says so only in the quiet log.
+TEST_F(CliLinkTest, OpeningThePortAsksTheDriverForLowLatency) {
+    BoardSim sim({QStringLiteral("--poke"), QStringLiteral("100=5")});
+    const QStringList read = {QStringLiteral("--device"), sim.Device(), QStringLiteral("read"),
+                              QStringLiteral("B100")};
+    const QString log = dir.path() + QStringLiteral("/ioctl.log");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUARVELTA_SERIAL_SHIM));
+    env.insert(QStringLiteral("QUARVELTA_SERIAL_IOCTL_LOG"), log);
+    CliResult r = RunCli(dir.path(), read, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("5\n"));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // ASYNC_LOW_LATENCY is 0x2000; QSerialPort itself reads the serial flags too.
+    const QStringList calls = QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(calls.filter(QStringLiteral("TIOCSSERIAL")),
+              QStringList{QStringLiteral("TIOCSSERIAL flags=0x2000")})
+        << calls.join(u' ').toStdString();
+
+    env = QProcessEnvironment::systemEnvironment();
+    r = RunCli(dir.path(), read, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quarvelta.serial.info=true"));
+    r = RunCli(dir.path(), read, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("low latency not available on")))
+        << r.err.toStdString();
 }
 
 TEST_F(CliLinkTest, SimulatedBoardHasSetupValues) {
@@ -100,6 +180,52 @@ TEST_F(CliLinkTest, WrongEchoIsAFailureNotAZero) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("echo"))) << r.err.toStdString();
 }
 
+TEST_F(CliLinkTest, WrongAddressEchoInAWriteIsMendedButReported) {
+    // Byte 4 is the high address byte of B300 (01); its echo comes back as 00.
+    const QString dump = dir.path() + QStringLiteral("/memory.bin");
+    BoardSim sim(
+        {QStringLiteral("--wrong-echo-at"), QStringLiteral("4"), QStringLiteral("--dump"), dump});
+    const CliResult r =
+        RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(), QStringLiteral("write"),
+                            QStringLiteral("B300"), QStringLiteral("5")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("The byte at B44 (002CH) may have been overwritten.")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("a wrong echo may have changed B44")))
+        << r.err.toStdString();
+    EXPECT_EQ(sim.Stop(), 0);
+    QFile f(dump);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray memory = f.readAll();
+    ASSERT_EQ(memory.size(), 65536);
+    EXPECT_EQ(uint8_t(memory[300]), 5);
+    // Before, the repeat's attention bytes completed the interrupted sequence at 01FFH.
+    EXPECT_EQ(uint8_t(memory[0x1FF]), 0);
+    EXPECT_EQ(uint8_t(memory[44]), 0);
+}
+
+// Every read of the board command is checked: a wrong echo is no firmware revision 0 and no
+// "No fault".
+TEST_F(CliLinkTest, BoardCommandFailsOnAWrongEchoOfAnyRead) {
+    // Byte 1 is the greeting, 2-3 the switch to read mode; then two bytes per read: the
+    // firmware revision, the fault code, ten identity bytes.
+    for (int read = 0; read < 12; ++read) {
+        SCOPED_TRACE("read " + std::to_string(read));
+        BoardSim sim({QStringLiteral("--wrong-echo-at"), QString::number(4 + 2 * read)});
+        const CliResult r =
+            RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(), QStringLiteral("board")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("could not be read"))) << r.err.toStdString();
+    }
+    BoardSim sim(QStringList{});
+    const CliResult r =
+        RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(), QStringLiteral("board")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Firmware revision: 23\n"))) << r.out.toStdString();
+}
+
 TEST_F(CliLinkTest, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
     const struct {
         QStringList args;
@@ -113,6 +239,8 @@ TEST_F(CliLinkTest, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
          QStringLiteral("Enter 0 or 1 Only.")},
         {{QStringLiteral("read"), QStringLiteral("W690"), QStringLiteral("W65535")},
          QStringLiteral("Address Out of Range")},
+        {{QStringLiteral("read"), QStringLiteral("0100000000000002B4H")},
+         QStringLiteral("Address Out of Range (0-65,535): 0100000000000002B4H")},
     };
     for (const auto& c : cases) {
         const CliResult r = RunCli(dir.path(), QStringList{QStringLiteral("--device"),

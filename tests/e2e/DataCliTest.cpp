@@ -3,9 +3,15 @@
 #include "shell/SetupFile.h"
 
 #include <QFile>
+#include "support/CliRunner.h"
+
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace quarvelta {
 namespace {
@@ -18,13 +24,11 @@ struct CliRun {
 class DataCliTest : public ::testing::Test {
 protected:
     CliRun Cli(const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.setStandardInputFile(QProcess::nullDevice()); // no one to answer: scripted behaviour
-        p.start(QStringLiteral(QUARVELTA_BIN_DIR "/quarvelta-cli"), args);
-        EXPECT_TRUE(p.waitForFinished(60000)) << args.join(u' ').toStdString();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        test::CliOptions o;
+        o.workingDir = dir.path();
+        const test::CliResult r = test::RunCli(dir.path(), args, o);
+        EXPECT_NE(r.err, QStringLiteral("(did not finish)")) << args.join(u' ').toStdString();
+        return {r.status, r.out, r.err};
     }
     QString Path(const QString& name) const { return dir.path() + u'/' + name; }
     QByteArray Bytes(const QString& name) const {
@@ -106,6 +110,56 @@ TEST_F(DataCliTest, DownloadAsksFirstAndRefusesBadFiles) {
     EXPECT_EQ(Bytes(QStringLiteral("cut.sdt")), cut);
     r = Cli({QStringLiteral("show"), QStringLiteral("cut.sdt")});
     EXPECT_EQ(r.exitCode, 1);
+}
+
+// Items the link refuses are named and not counted as transferred.
+TEST_F(DataCliTest, RefusedItemsAreNamedNotCounted) {
+    struct Case {
+        const char* name;
+        const char* command;
+        std::function<void(DataSet&)> spoil;
+        const char* counted;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"two values out of range",
+         "download",
+         [](DataSet& d) {
+             d.Value[8] = 70000;
+             d.Value[9] = 300;
+         },
+         "1612 item(s) downloaded",
+         {QStringLiteral("item 8 (W690, value 70000) was refused"),
+          QStringLiteral("item 9 (B692, value 300) was refused"),
+          QStringLiteral("2 item(s) refused, not downloaded")}},
+        {"every value refused",
+         "download",
+         [](DataSet& d) { std::fill(d.Value.begin(), d.Value.end(), -1); },
+         "0 item(s) downloaded",
+         {QStringLiteral("item 1613 (W6094, value -1) was refused"),
+          QStringLiteral("1614 item(s) refused, not downloaded")}},
+        {"an address beyond the wire",
+         "upload",
+         [](DataSet& d) { d.Address[8] = QStringLiteral("W65535"); },
+         "1613 item(s) uploaded",
+         {QStringLiteral("item 8 (W65535, value 480) was refused"),
+          QStringLiteral("1 item(s) refused, not uploaded")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet file = DefaultDataSet(VersionKey());
+        file.Value[8] = 480;
+        c.spoil(file);
+        ASSERT_TRUE(WriteSetupFile(Path(QStringLiteral("r.sdt")), file));
+        const CliRun r =
+            Cli({QStringLiteral("--simulate"), QStringLiteral("--yes"),
+                 QString::fromLatin1(c.command), QStringLiteral("all"), QStringLiteral("r.sdt")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.counted))) << r.out.toStdString();
+        for (const QString& line : c.named)
+            EXPECT_TRUE(r.err.contains(line)) << line.toStdString() << "\n"
+                                              << r.err.right(400).toStdString();
+    }
 }
 
 TEST_F(DataCliTest, RefusesUnknownPartsAndMissingArguments) {

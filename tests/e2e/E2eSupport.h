@@ -1,14 +1,40 @@
 #pragma once
 // Runs the built executables (quarvelta-boardsim, quarvelta-cli) as child processes.
+#include "support/CliRunner.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <csignal>
+#include <sys/types.h>
 
 namespace quarvelta::test {
+
+// A program killed while it held a serial device leaves the device's lock file behind (and,
+// killed while it was removing a stale one, the lock of that removal, which no later program
+// then dares to remove). Tests that kill the tools on purpose clean up after them, so that
+// the next run on the same pseudo-terminal number is not refused.
+inline void RemoveStaleLock(const QString& device) {
+    QString name = device;
+    if (name.startsWith(QStringLiteral("/dev/")))
+        name = name.mid(5);
+    name.replace(u'/', u'_');
+    const QString lock = QStringLiteral("/var/lock/LCK..") + name;
+    QFile f(lock);
+    if (f.open(QIODevice::ReadOnly)) {
+        const qint64 pid = f.readLine().trimmed().toLongLong();
+        f.close();
+        if (pid > 0 && ::kill(pid_t(pid), 0) == 0)
+            return; // still held by a live program
+    }
+    QFile::remove(lock);
+    QFile::remove(lock + QStringLiteral(".rmlock"));
+}
 
 inline QString BinPath(const char* name) {
     return QStringLiteral(QUARVELTA_BIN_DIR "/") + QLatin1String(name);
@@ -55,32 +81,5 @@ private:
     QProcess mProcess;
     QString mDevice;
 };
-
-struct CliResult {
-    int status = -1;
-    QString out, err;
-};
-
-// One quarvelta-cli run with stdin not a terminal (so it never asks), in the given program
-// folder.
-inline CliResult RunCli(const QString& programDir, const QStringList& args,
-                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(BinPath("quarvelta-cli"),
-            QStringList{QStringLiteral("--program-dir"), programDir} + args);
-    p.closeWriteChannel();
-    CliResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("(did not finish)");
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 } // namespace quarvelta::test

@@ -21,7 +21,9 @@ int ReceivedCount(const QString& log, const QString& hex) {
 TEST(GuiKeyboard, GoesOnlineAndOfflineByKeysAndExitsAtOnceWithTheGoodbyeByte) {
     if (const QString why = GuiSession::Missing(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    BoardSim sim({QStringLiteral("--log")});
+    // At the wire speed of a real line the log of an online window stays small enough for the
+    // pipe it is read from (a board that cannot write its log would stop answering).
+    BoardSim sim({QStringLiteral("--log"), QStringLiteral("--wire-speed"), QStringLiteral("9600")});
     ASSERT_FALSE(sim.Device().isEmpty());
     QTemporaryDir programDir;
     GuiSession gui;
@@ -45,7 +47,9 @@ TEST(GuiKeyboard, GoesOnlineAndOfflineByKeysAndExitsAtOnceWithTheGoodbyeByte) {
     log += sim.LogSoFar();
     const int beforeExit = ReceivedCount(log, QStringLiteral("FF"));
 
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")}); // File > Exit, nothing to save
+    gui.Keys({QStringLiteral("alt+f")}); // File > Exit, nothing to save
+    QThread::msleep(500); // the menu opens before its item's key comes, even on a loaded machine
+    gui.Keys({QStringLiteral("x")});
     EXPECT_EQ(gui.WaitForExit(5000), 0) << gui.App().readAll().toStdString();
     QThread::msleep(200);
     log += sim.LogSoFar();

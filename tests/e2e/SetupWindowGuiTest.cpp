@@ -46,7 +46,9 @@ TEST(GuiSetupWindow, TypedValueReachesTheBoardAndTheDataSetAndARefusalWritesNoth
     const QString box = gui.WaitForWindow(QStringLiteral("^Set-up$"), 5000);
     ASSERT_FALSE(box.isEmpty()) << "no refusal message";
     gui.KeysTo(box, {QStringLiteral("Return")});
-    EXPECT_FALSE(gui.Appears(QStringLiteral("^Set-up$"), 1500)) << "a second refusal message";
+    ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Set-up$"), box, 5000));
+    EXPECT_TRUE(gui.WaitForWindow(QStringLiteral("^Set-up$"), 1500).isEmpty())
+        << "a second refusal message";
 
     // File > Save As keeps the data set, which holds the accepted value.
     gui.Keys({QStringLiteral("ctrl+s")});

@@ -15,14 +15,14 @@ struct ParseCase {
 
 TEST(AddressTest, ParsesEveryAddressForm) {
     const ParseCase cases[] = {
-        {"W690", 'W', 690, false, 0},   {"w690", 'W', 690, false, 0},
-        {"D940", 'D', 940, false, 0},   {"B8176", 'B', 8176, false, 0},
-        {"B100.3", 'B', 100, true, 8},  {"X100.3", 'B', 100, true, 8},
-        {"F7", 'B', 32, true, 0x80},    {"F8", 'B', 33, true, 1},
-        {"f123", 'B', 47, true, 8},     {"1F40H", 'B', 8000, false, 0},
-        {"1f40h", 'B', 8000, false, 0}, {"40H", 'B', 64, false, 0},
-        {"EFF9H", 'B', 61433, false, 0}, {"Z5", 'B', 32, false, 0},
-        {"W", 'W', 0, false, 0},        {"B65535", 'B', 65535, false, 0},
+        {"W690", 'W', 690, false, 0},     {"w690", 'W', 690, false, 0},
+        {"D940", 'D', 940, false, 0},     {"B8176", 'B', 8176, false, 0},
+        {"B100.3", 'B', 100, true, 8},    {"X100.3", 'B', 100, true, 8},
+        {"F7", 'B', 32, true, 0x80},      {"F8", 'B', 33, true, 1},
+        {"f123", 'B', 47, true, 8},       {"1F40H", 'B', 8000, false, 0},
+        {"1f40h", 'B', 8000, false, 0},   {"40H", 'B', 64, false, 0},
+        {"EFF9H", 'B', 61433, false, 0},  {"Z5", 'B', 32, false, 0},
+        {"W", 'W', 0, false, 0},          {"B65535", 'B', 65535, false, 0},
         {"W65534", 'W', 65534, false, 0}, {"D65532", 'D', 65532, false, 0},
     };
     for (const ParseCase& c : cases) {
@@ -40,13 +40,18 @@ TEST(AddressTest, ParsesEveryAddressForm) {
 
 TEST(AddressTest, RefusesTextsThatNameNoByteOnTheWire) {
     const std::pair<const char*, AddressError> cases[] = {
-        {"B65536", AddressError::OutOfRange}, {"W65535", AddressError::OutOfRange},
-        {"D65533", AddressError::OutOfRange}, {"1FFFFH", AddressError::OutOfRange},
+        {"B65536", AddressError::OutOfRange},  {"W65535", AddressError::OutOfRange},
+        {"D65533", AddressError::OutOfRange},  {"1FFFFH", AddressError::OutOfRange},
         {"F999999", AddressError::OutOfRange}, {"B.3", AddressError::Malformed},
-        {"B100.x", AddressError::Malformed},  {"B100.8", AddressError::Malformed},
-        {"B1a0.3", AddressError::Malformed},  {"B100.", AddressError::Malformed},
-        {"B10.03", AddressError::Malformed},  {"ZZH", AddressError::Malformed},
+        {"B100.x", AddressError::Malformed},   {"B100.8", AddressError::Malformed},
+        {"B1a0.3", AddressError::Malformed},   {"B100.", AddressError::Malformed},
+        {"B10.03", AddressError::Malformed},   {"ZZH", AddressError::Malformed},
         {"H", AddressError::Malformed},
+        // Hexadecimal numbers too long for the address arithmetic (a high part times 256
+        // once overflowed, and could come out as a small or negative byte number).
+        {"FFFFFFFFFFFFFF00H", AddressError::OutOfRange},
+        {"B11999999999999FBH", AddressError::OutOfRange},
+        {"7FFFFFFFFFFFFFFFFFH", AddressError::OutOfRange},
     };
     for (const auto& [text, error] : cases) {
         SCOPED_TRACE(text);
@@ -56,17 +61,61 @@ TEST(AddressTest, RefusesTextsThatNameNoByteOnTheWire) {
               QStringLiteral("Error:\rAddress Out of Range (0-65,535): W65535"));
 }
 
+// Numbers far beyond the wire's addresses are refused as out of range, never wrapped into a
+// valid address (0100000000000002B4H would otherwise be read as B692).
+TEST(AddressTest, HugeNumbersAreOutOfRangeInEveryForm) {
+    const char* const refused[] = {
+        "0100000000000002B4H",
+        "10000000000000002B4H",
+        "FFFFFFFFFFFFFFFFFFFFFFFFH",
+        "8000000000000000B4H",
+        "1FFFFFFH",
+        "10000H",
+        "B99999999999999999999",
+        "W18446744073709551617",
+        "D99999999999999999999",
+        "F99999999999999999999",
+        "b4294967296",
+        "B99999999999999999999.3",
+        "X18446744073709552308.1",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        const AddressParse p = ParseAddress(QString::fromLatin1(text));
+        EXPECT_EQ(p.error, AddressError::OutOfRange);
+        EXPECT_EQ(AddressErrorText(p.error, QString::fromLatin1(text)).toStdString(),
+                  std::string("Error:\rAddress Out of Range (0-65,535): ") + text);
+    }
+    // Leading zeros do not make an address large, and the largest byte is still one.
+    const std::pair<const char*, int> accepted[] = {
+        {"000000000000000000001F40H", 8000},
+        {"FFFFH", 65535},
+        {"B0000000000000000000065535", 65535},
+        {"00000000000000000000FFH", 255},
+    };
+    for (const auto& [text, number] : accepted) {
+        SCOPED_TRACE(text);
+        const AddressParse p = ParseAddress(QString::fromLatin1(text));
+        ASSERT_TRUE(p.Ok());
+        EXPECT_EQ(p.address.number, number);
+    }
+    // Digits of other scripts are no digits of an address.
+    EXPECT_EQ(ParseAddress(QStringLiteral("B\u0661\u0660\u0660.3")).error, AddressError::Malformed);
+    EXPECT_EQ(ParseAddress(QStringLiteral("0x40H")).error, AddressError::Malformed);
+}
+
 TEST(AddressTest, CleansValueTextBeforeAWrite) {
     const std::pair<QString, uint64_t> accepted[] = {
-        {QStringLiteral("1,234"), 1234}, {QStringLiteral("12.5"), 125},
-        {QStringLiteral("45 %"), 45},    {QString(), 0},
+        {QStringLiteral("1,234"), 1234},  {QStringLiteral("12.5"), 125},
+        {QStringLiteral("45 %"), 45},     {QString(), 0},
         {QStringLiteral("30\u00B0"), 30},
     };
     for (const auto& [text, value] : accepted) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(CleanValueText(text).value, value);
     }
-    for (const QString& text : {QStringLiteral("-5"), QStringLiteral("1e3"), QStringLiteral("0x10")}) {
+    for (const QString& text :
+         {QStringLiteral("-5"), QStringLiteral("1e3"), QStringLiteral("0x10")}) {
         const ValueCheck c = CleanValueText(text);
         EXPECT_FALSE(c.value);
         EXPECT_EQ(c.message, QStringLiteral("Error:\rOnly Numerical Data Allowed."));
@@ -104,12 +153,12 @@ TEST(AddressTest, ValidAddFollowsTheBoardTypeRanges) {
         bool valid;
     };
     const Case cases[] = {
-        {"I12", '1', false}, {"I11", '1', true},    {"I11", '7', false},  {"I21", '3', true},
-        {"I31", '3', false}, {"C0", '1', true},     {"C5", '1', false},   {"B255", '1', true},
-        {"B256", '1', false}, {"B8275", 'D', true}, {"B8276", 'D', false}, {"B65535", 'E', true},
-        {"B31", 'E', false}, {"W8274", '2', true},  {"W8276", '2', false}, {"F120", 'A', true},
-        {"F121", 'A', false}, {"F991", 'D', true},  {"X0", 'D', false},   {"Y1", 0, false},
-        {"X151", '2', true}, {"X152", '2', false},  {"X21", ':', true},   {"X31", ':', false},
+        {"I12", '1', false},   {"I11", '1', true},     {"I11", '7', false},   {"I21", '3', true},
+        {"I31", '3', false},   {"C0", '1', true},      {"C5", '1', false},    {"B255", '1', true},
+        {"B256", '1', false},  {"B8275", 'D', true},   {"B8276", 'D', false}, {"B65535", 'E', true},
+        {"B31", 'E', false},   {"W8274", '2', true},   {"W8276", '2', false}, {"F120", 'A', true},
+        {"F121", 'A', false},  {"F991", 'D', true},    {"X0", 'D', false},    {"Y1", 0, false},
+        {"X151", '2', true},   {"X152", '2', false},   {"X21", ':', true},    {"X31", ':', false},
         {"B100.3", '1', true}, {"b300.3", '1', false},
     };
     for (const Case& c : cases) {
@@ -125,11 +174,11 @@ TEST(AddressTest, EquateAddMapsPhysicalPoints) {
         const char* result;
     };
     const Case cases[] = {
-        {"X31", '1', "B50"},    {"y141", '1', "B67"},  {"X31", '2', "B167"},
-        {"Y151", '2', "B191"},  {"I151", '2', "B223"}, {"I0.9", '2', "B192.7"},
-        {"Y21.4", '<', "B54.4"}, {"X20", 'A', "B53"},  {"Y11", '=', "B52"},
-        {"X21", 'B', "B54"},    {"Z5", '2', "Z5"},     {"X32", '1', "X32"},
-        {"X31", 'D', "X31"},    {"X161", '2', "X161"},
+        {"X31", '1', "B50"},     {"y141", '1', "B67"},  {"X31", '2', "B167"},
+        {"Y151", '2', "B191"},   {"I151", '2', "B223"}, {"I0.9", '2', "B192.7"},
+        {"Y21.4", '<', "B54.4"}, {"X20", 'A', "B53"},   {"Y11", '=', "B52"},
+        {"X21", 'B', "B54"},     {"Z5", '2', "Z5"},     {"X32", '1', "X32"},
+        {"X31", 'D', "X31"},     {"X161", '2', "X161"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.var);

@@ -22,6 +22,12 @@ TEST_F(ConnectionTest, SettingsFileDecidesPortAndSpeed) {
         {"unknown speed", "3,4800", 3, "9600,n,8,1", "3,4800"},
         {"spaces", " 2 ,  19200 \r\n", 2, "19200,n,8,1", " 2 ,  19200 \r\n"},
         {"window's own form", "4, 19200 ", 4, "19200,n,8,1", "4, 19200 "},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "3,19200\r\n",
+         3, "19200,n,8,1",
+         "\xEF\xBB\xBF"
+         "3,19200\r\n"},
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,7 +51,8 @@ TEST_F(ConnectionTest, PortNumberThatIsNoNumberIsRepairedAndRetried) {
     ASSERT_EQ(prompts.Messages().size(), 1u);
     const auto& m = prompts.Last();
     EXPECT_EQ(m.title, QStringLiteral("RSComm InitializeRSComm"));
-    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Error Number = 13\r\n\r\n"))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Error Number = 13\r\n\r\n")))
+        << m.text.toStdString();
     EXPECT_EQ(m.icon, PromptIcon::Error);
     EXPECT_EQ(m.buttons, PromptButtons::RetryCancel);
     EXPECT_EQ(ReadSettings(), QByteArray("1,9600\r\n"));
@@ -53,12 +60,52 @@ TEST_F(ConnectionTest, PortNumberThatIsNoNumberIsRepairedAndRetried) {
     EXPECT_EQ(port.PortNumber(), 1);
 }
 
-TEST_F(ConnectionTest, CancelledInitialisationOpensNothing) {
+TEST_F(ConnectionTest, CancelledInitialisationOpensNothingAndLeavesTheFile) {
     WriteSettings("x,9600");
     link.OpenRSComm(port); // the script answers Cancel
+    EXPECT_EQ(prompts.Messages().size(), 1u);
     EXPECT_FALSE(link.OnlineMode);
     EXPECT_EQ(port.OpenCount(), 0);
     EXPECT_TRUE(board.Traffic().empty());
+    EXPECT_EQ(ReadSettings(), QByteArray("x,9600"));
+}
+
+// Port and speed from the command line stand in for the file's: it is read only for what they
+// leave open, never created or rewritten, and a part of it they replace may be anything.
+TEST_F(ConnectionTest, CommandLineValuesStandInForTheSettingsFile) {
+    struct Case {
+        const char* name;
+        const char* file; // nullptr: no file
+        std::optional<int> port;
+        std::optional<QString> speed;
+        int portUsed;
+        const char* settings;
+    };
+    const Case cases[] = {
+        {"both, no file", nullptr, 5, QStringLiteral("19200"), 5, "19200,n,8,1"},
+        {"both, broken file", "x,y", 5, QStringLiteral("19200"), 5, "19200,n,8,1"},
+        {"port, no file", nullptr, 7, std::nullopt, 7, "9600,n,8,1"},
+        {"port, file's speed", "COM3,19200", 7, std::nullopt, 7, "19200,n,8,1"},
+        {"speed, file's port", "3,9600", std::nullopt, QStringLiteral("19200"), 3, "19200,n,8,1"},
+        {"speed, empty file", "", std::nullopt, QStringLiteral("19200"), 1, "19200,n,8,1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        if (c.file != nullptr)
+            WriteSettings(c.file);
+        link.SetPortOverride(c.port, c.speed);
+        link.OpenRSComm(port);
+        EXPECT_TRUE(link.OnlineMode);
+        EXPECT_TRUE(prompts.Messages().empty());
+        EXPECT_EQ(port.PortNumber(), c.portUsed);
+        EXPECT_EQ(port.Settings(), QString::fromLatin1(c.settings));
+        EXPECT_EQ(QFile::exists(link.CommSettingsFile()), c.file != nullptr);
+        if (c.file != nullptr) {
+            EXPECT_EQ(ReadSettings(), QByteArray(c.file));
+        }
+        link.CloseRSComm();
+    }
 }
 
 TEST_F(ConnectionTest, OpenGreetsTheBoardAndCloseSaysGoodbye) {

@@ -1,6 +1,8 @@
 #include "link/FieldReader.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace quarvelta::test {
@@ -87,4 +89,24 @@ TEST(FieldReader, ArbitraryBytesEndInFiniteFields) {
 }
 
 } // namespace
+// The head of a file is read to the byte, also when the limit lies past several reads.
+TEST(FieldReader, ReadFileHeadStopsAtTheLimitOrTheEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    QByteArray content(200 * 1024 + 7, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 % 251);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(content), content.size());
+    f.close();
+    QString error;
+    for (qint64 limit : {qint64(0), qint64(1), qint64(65536), qint64(150001), qint64(1) << 30}) {
+        const std::optional<QByteArray> head = ReadFileHead(path, limit, &error);
+        ASSERT_TRUE(head) << error.toStdString();
+        EXPECT_EQ(*head, content.left(qsizetype(std::min<qint64>(limit, content.size()))))
+            << limit;
+    }
+}
+
 } // namespace quarvelta::test

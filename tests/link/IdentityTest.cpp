@@ -55,6 +55,25 @@ TEST_F(IdentityTest, FaultCodeAndFailedReads) {
     EXPECT_TRUE(board.SentBytes().isEmpty());
 }
 
+// A failed read gives 0 like a value; the link's result says which it was, whatever the
+// operation before it left there.
+TEST_F(IdentityTest, AWrongEchoIsToldApartFromAZeroValue) {
+    Open();
+    board.Faults().wrongEchoAt = board.BytesReceived() + 3; // the firmware byte's high address
+    EXPECT_EQ(link.FirmwareRev(), 0);
+    EXPECT_EQ(link.LastResult(), LinkResult::EchoMismatch);
+    EXPECT_EQ(link.FaultCode(), 0);
+    EXPECT_EQ(link.LastResult(), LinkResult::Ok);
+    board.Faults().wrongEchoAt = board.BytesReceived() + 1; // in read mode now
+    EXPECT_EQ(link.FaultCode(), 0);
+    EXPECT_EQ(link.LastResult(), LinkResult::EchoMismatch);
+    EXPECT_EQ(link.FirmwareRev(), 23);
+    EXPECT_EQ(link.LastResult(), LinkResult::Ok);
+    link.CommError = true;
+    EXPECT_EQ(link.FirmwareRev(), -1);
+    EXPECT_EQ(link.LastResult(), LinkResult::CommFailure);
+}
+
 TEST_F(IdentityTest, FaultDescriptionLooksUpTheKey) {
     WriteFaultFile("05 , \"Watchdog, reset\"\r\n0a,\"Stack overflow\"\r\n0A,\"Second 0A\"\r\n"
                    "12c,\"Wide code\"\r\nFFFF,\"Minus one\"\r\n");

@@ -80,8 +80,9 @@ TEST_P(CommitOrder, AnInterruptedReplacementLeavesASetTheDownloadRefuses) {
     }
     link.DownloadFile(files.Kdx());
     EXPECT_FALSE(link.ValidProgram());
+    // (A directory in the revision file's place is first refused by the reader with its reason.)
     ASSERT_FALSE(prompts.Messages().empty());
-    EXPECT_TRUE(prompts.Messages()[0].text.contains(QStringLiteral("Revision File is Not Valid")));
+    EXPECT_TRUE(prompts.Last().text.contains(QStringLiteral("Revision File is Not Valid")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -125,21 +125,30 @@ TEST_F(ProtocolTest, WrongReadEchoFailsSilentlyAndTheNextReadSwitchesAgain) {
     EXPECT_EQ(link.LastResult(), LinkResult::EchoMismatch);
     EXPECT_FALSE(link.CommError);
     EXPECT_TRUE(prompts.Messages().empty());
+    // The low byte still goes out, so that the board is not left waiting for it.
+    EXPECT_EQ(board.SentBytes(), Bytes({0xFF, 1, 0, 10}));
     board.ClearTraffic();
     EXPECT_EQ(link.RSRead(QStringLiteral("B10")), QStringLiteral("42"));
-    // The board still waited for the low byte: it takes the first attention for it, answers
-    // the second one, and the read mode is selected again.
-    EXPECT_EQ(board.SentBytes(), Bytes({0xFF, 0xFF, 1, 0, 10}));
+    EXPECT_EQ(board.SentBytes(), Bytes({0xFF, 1, 0, 10}));
 }
 
 TEST_F(ProtocolTest, WrongWriteEchoRepeatsTheWholeWriteOnce) {
     Open();
     board.Faults().wrongEchoAt = board.BytesReceived() + 4; // low address byte of the write
     link.RSWrite(QStringLiteral("B300"), QStringLiteral("5"));
-    // The interrupted board takes the first attention as the data byte; the repeat mends it.
-    EXPECT_EQ(board.SentBytes(), Bytes({0xFF, 2, 0x01, 0x2C, 0xFF, 0xFF, 2, 0x01, 0x2C, 5}));
+    // The sequence is finished as intended before the repeat, which the board then takes as
+    // a mode switch and a write, not as the rest of the old sequence.
+    EXPECT_EQ(board.SentBytes(), Bytes({0xFF, 2, 0x01, 0x2C, 5, 0xFF, 2, 0x01, 0x2C, 5}));
     EXPECT_EQ(board.Peek(300), 5);
     EXPECT_EQ(link.LastResult(), LinkResult::Ok);
+    // The echo 0x2D says the board took B301: its byte may have been overwritten.
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Last().text.toStdString(),
+              "A wrong echo while writing B300 shows that the board took another address.\r"
+              "The byte at B301 (012DH) may have been overwritten.");
+    EXPECT_EQ(prompts.Last().title, QStringLiteral("WARNING - Communication Error!"));
+    EXPECT_EQ(prompts.Last().icon, PromptIcon::Warning);
+    EXPECT_EQ(link.PossiblyOverwritten(), std::vector<int>{301});
 }
 
 TEST_F(ProtocolTest, SecondWrongWriteEchoIsSilentButKnown) {
@@ -167,6 +176,8 @@ TEST_F(ProtocolTest, RefusedTextsSendNothing) {
         {"B10", "-5", "Error:\rOnly Numerical Data Allowed."},
         {"W65535", "1", "Error:\rAddress Out of Range (0-65,535): W65535"},
         {"B100.9", "1", "Error:\rInvalid Address: B100.9"},
+        {"0100000000000002B4H", "1",
+         "Error:\rAddress Out of Range (0-65,535): 0100000000000002B4H"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.add);

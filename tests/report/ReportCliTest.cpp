@@ -1,6 +1,7 @@
 // quarvelta-cli report: a set-up file in, a PDF out, no board.
 #include "PdfReadBack.h"
 #include "shell/SetupFile.h"
+#include "support/CliRunner.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,19 +17,12 @@ struct CliRun {
     QString out, err;
 };
 
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUARVELTA_BIN_DIR "/quarvelta-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+CliRun RunCli(const QString& programDir, const QStringList& args) {
+    test::CliOptions o;
+    o.env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    o.timeoutMs = 30000;
+    const test::CliResult r = test::RunCli(programDir, args, o);
+    return {r.status, r.out, r.err};
 }
 
 class ReportCli : public testing::Test {
@@ -45,7 +39,7 @@ protected:
 };
 
 TEST_F(ReportCli, PrintsTheChosenSectionsAndLabelsOfTheFile) {
-    const CliRun r = RunCli({QStringLiteral("report"), mSdt, mPdf, QStringLiteral("--sections"),
+    const CliRun r = RunCli(mDir.path(), {QStringLiteral("report"), mSdt, mPdf, QStringLiteral("--sections"),
                              QStringLiteral("shift,labels"), QStringLiteral("--labels=5-7")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, mPdf + QStringLiteral(": 2 pages\n"));
@@ -80,7 +74,7 @@ TEST_F(ReportCli, RefusesBadArgumentsAndBadFilesWithoutWritingAnything) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const CliRun r = RunCli(QStringList{QStringLiteral("report")} + c.args);
+        const CliRun r = RunCli(mDir.path(), QStringList{QStringLiteral("report")} + c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("quarvelta-cli: "))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(mPdf));

@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "report/PagedPrinter.h"
 #include "report/modReport.h"
+#include "support/SpecialFiles.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -184,6 +185,23 @@ TEST(ReportPdfFiles, NothingPrintedOrNoPlaceToWriteFailsAndLeavesNoFile) {
         nowhere, [&](ReportPrinter& p) { r.PrintReport(p, data, kTitle); }, {}, {}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// A report saved "into" a link to a device would replace the device with the PDF.
+TEST(ReportPdfFiles, ADeviceIsNotWrittenOver) {
+    QTemporaryDir dir;
+    QV_CHAR_DEVICE_OR_SKIP(device, dir.filePath(QStringLiteral("null")));
+    const QString link = dir.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(QFile::link(device, link));
+    modReport r = MakeReport();
+    const DataSet data = DemoData();
+    QString error;
+    EXPECT_FALSE(WriteReportPdf(
+        link, [&](ReportPrinter& p) { r.PrintReport(p, data, kTitle); }, {}, {}, &error));
+    EXPECT_TRUE(error.contains(link + QStringLiteral(" is a character device")))
+        << error.toStdString();
+    EXPECT_EQ(NodeKind(device), mode_t(S_IFCHR));
+    EXPECT_EQ(NodeKind(link), mode_t(S_IFLNK));
 }
 
 } // namespace

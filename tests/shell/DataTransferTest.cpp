@@ -314,7 +314,8 @@ TEST_F(DataTransferTest, WrongEchoIsRetriedOnceThenStopsTheTransfer) {
         u.gDataSet.Value[11] = 90;
         u.gDataSet.Value[12] = 5;
         const DataSet before = u.gDataSet;
-        const uint8_t boardBefore[] = {board.Peek(1013), board.Peek(1014), board.Peek(694)};
+        const uint8_t boardBefore[] = {board.Peek(1013), board.Peek(1014), board.Peek(694),
+                                       board.Peek(0x3FF)};
         spoiler.Spoil(3, c.spoiled);
 
         EXPECT_EQ(Run(c.mode), c.result);
@@ -325,7 +326,12 @@ TEST_F(DataTransferTest, WrongEchoIsRetriedOnceThenStopsTheTransfer) {
             EXPECT_EQ(u.gDataSet.Value[10], failed ? before.Value[10] : board.Peek(1013));
             EXPECT_EQ(u.gDataSet.Value[12], failed ? before.Value[12] : board.Peek(694));
         } else {
-            EXPECT_EQ(board.Peek(1013), failed ? boardBefore[0] : 40);
+            // The failed item's own byte is not known; a byte next to it must not catch the
+            // attention that follows (0x3F5 interrupted after its high byte once became 0x3FF).
+            if (!failed) {
+                EXPECT_EQ(board.Peek(1013), 40);
+            }
+            EXPECT_EQ(board.Peek(0x3FF), boardBefore[3]);
             EXPECT_EQ(board.Peek(1014), failed ? boardBefore[1] : 90);
             EXPECT_EQ(board.Peek(694), failed ? boardBefore[2] : 5);
         }

@@ -38,18 +38,21 @@ const MenuRow kMenu[] = {
     {"mnuFileUploadData(1)", "Shift Data", "", true, false},
     {"mnuFileUploadData(2)", "Label Data", "", true, false},
     {"mnuFileUploadData(4)", "All", "", true, false},
-    {"mnuFileDownloadProgram", "&Download Program", "", false, false},
+    {"mnuFileDownloadProgram", "&Download Program", "", true, false},
+    {"mnuFileUploadProgram", "Upload Program...", "", true, false},
     {"mnuFileDownload", "Dow&nload (restore) Data", "", true, false},
     {"mnuFileDownloadData(0)", "Set-up Data", "", true, false},
     {"mnuFileDownloadData(1)", "Shift Data", "", true, false},
     {"mnuFileDownloadData(2)", "Label Data", "", true, false},
     {"mnuFileDownloadData(4)", "All", "", true, false},
-    {"mnuFilePrintSetup", "&Report Setup", "", false, false},
-    {"mnuFilePrint", "&Print Report...", "Ctrl+P", false, false},
+    {"mnuFilePrintSetup", "&Report Setup", "", true, false},
+    {"mnuFilePrint", "&Print Report...", "Ctrl+P", true, false},
+    {"mnuFilePrintPreview", "Print Pre&view...", "", true, false},
+    {"mnuFileExportPdf", "Export Report as PDF...", "", true, false},
     {"mnuFileExit", "E&xit", "", true, false},
     {"mnuEdit", "&Edit", "", true, false},
     {"mnuEditOfflineEditing", "Enable &Offline Editing", "F2", true, false},
-    {"mnuEditCommPort", "Co&mm Port", "Ctrl+M", false, false},
+    {"mnuEditCommPort", "Co&mm Port", "Ctrl+M", true, false},
     {"mnuEditPasscode", "Color Control Passcode", "", false, false},
     {"mnuView", "&View", "", true, false},
     {"mnuViewTargetBoardStatus", "&Target Board Interface", "", false, false},
@@ -183,6 +186,35 @@ TEST_F(MainWindowTest, StatusPanelsAreSeparatedBySingleLines) {
         EXPECT_EQ(lines[i]->geometry().left(), left.right() + 1) << i;
         EXPECT_EQ(right.left(), lines[i]->geometry().right() + 1) << i;
     }
+}
+
+// A board that does not answer: the window goes on painting during the link's wait, with the
+// busy cursor and a word in the status panel, and both go when the wait ends.
+TEST_F(MainWindowTest, LongWaitForTheBoardKeepsTheWindowAliveAndSaysSo) {
+    board.Faults().silent = true;
+    QString statusDuringWait;
+    bool busyCursor = false;
+    int clockTicks = 0;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++clockTicks;
+        if (!statusDuringWait.isEmpty())
+            return;
+        statusDuringWait = Status();
+        busyCursor = QApplication::overrideCursor() != nullptr &&
+                     QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+    });
+    during.start();
+    const QString before = Status();
+    Item(QStringLiteral("mnuViewOnline"))->trigger(); // the retry question is answered Cancel
+    during.stop();
+    EXPECT_EQ(statusDuringWait, QStringLiteral("Waiting for the target board ..."));
+    EXPECT_TRUE(busyCursor);
+    EXPECT_GT(clockTicks, 1); // timers ran while the link waited
+    EXPECT_EQ(Status(), before);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Mode(), QStringLiteral("OFFLINE"));
 }
 
 TEST_F(MainWindowTest, ClicksOnOtherPanelsDoNothing) {

@@ -16,7 +16,9 @@ namespace {
 // A window whose cycle reads one byte per online step and logs what the driver asks of it.
 class Client final : public RefreshingWindow {
 public:
-    Client(ShellContext& shell, int steps) : RefreshingWindow(shell), mSteps(steps) {}
+    // The log belongs to the test, so that it can be read after the window has gone.
+    Client(ShellContext& shell, int steps, std::string& sink)
+        : RefreshingWindow(shell), log(sink), mSteps(steps) {}
 
     void PrepareOnline() override { log += "P+"; }
     void PrepareOffline() override { log += "P-"; }
@@ -26,13 +28,15 @@ public:
         log += std::to_string(step);
         RSComm& link = Shell().Link();
         link.RSRead(QStringLiteral("B%1").arg(100 + step));
-        if (onStep)
-            onStep(step);
+        if (onStep) {
+            const auto f = onStep; // the call may delete this window, and onStep with it
+            f(step);
+        }
         return !link.CommError;
     }
     void RefreshOffline() override { log += "O"; }
 
-    std::string log;
+    std::string& log;
     std::function<void(int)> onStep;
 
 private:
@@ -42,7 +46,7 @@ private:
 class RefreshDriverTest : public LinkFixture {
 protected:
     RefreshDriverTest()
-        : shell(link, port, u, report, prompts, dialogs), window(new Client(shell, 3)),
+        : shell(link, port, u, report, prompts, dialogs), window(new Client(shell, 3, log)),
           driver(&window->Refresh()), client(*window) {}
     ~RefreshDriverTest() override { delete window.data(); }
 
@@ -54,6 +58,7 @@ protected:
     modUtility u;
     modReport report;
     ScriptedFileDialogs dialogs;
+    std::string log;
     TestShell shell;
     QPointer<Client> window;
     QPointer<RefreshDriver> driver;
@@ -63,7 +68,7 @@ protected:
 TEST_F(RefreshDriverTest, OfflinePreparesOnceAndShowsTheDataSetEachPass) {
     driver->Start(); // prepares at once
     Turns(2);
-    EXPECT_EQ(client.log, "BP-OBOBO");
+    EXPECT_EQ(log, "BP-OBOBO");
     EXPECT_EQ(board.BytesReceived(), 0);
     EXPECT_TRUE(driver->OfflineReady());
 }
@@ -71,14 +76,14 @@ TEST_F(RefreshDriverTest, OfflinePreparesOnceAndShowsTheDataSetEachPass) {
 TEST_F(RefreshDriverTest, OnlineMakesOneRequestPerTurn) {
     Open();
     driver->Start();
-    EXPECT_EQ(client.log, "BP+");
+    EXPECT_EQ(log, "BP+");
     std::vector<qsizetype> sent;
     for (int i = 0; i < 4; ++i) {
         const qsizetype before = board.SentBytes().size();
         driver->Turn();
         sent.push_back(board.SentBytes().size() - before);
     }
-    EXPECT_EQ(client.log, "BP+012B");
+    EXPECT_EQ(log, "BP+012B");
     // Step 0 switches the board into read mode first; every step reads one byte; the pass head
     // makes no request.
     EXPECT_GT(sent[0], 2);
@@ -93,7 +98,7 @@ TEST_F(RefreshDriverTest, ModeChangeEndsThePassAndPreparesOnce) {
     driver->Turn(); // step 0
     link.CloseRSComm();
     Turns(3);
-    EXPECT_EQ(client.log, "BP+0BP-OBO");
+    EXPECT_EQ(log, "BP+0BP-OBO");
     EXPECT_EQ(shell.setCommModeCalls, 0);
 }
 
@@ -106,7 +111,7 @@ TEST_F(RefreshDriverTest, CommErrorTakesTheToolOfflineOnTheNextPass) {
     driver->Turn();
     EXPECT_EQ(shell.setCommModeCalls, 1);
     EXPECT_FALSE(link.OnlineMode);
-    EXPECT_EQ(client.log, "BP+0BP-O");
+    EXPECT_EQ(log, "BP+0BP-O");
     EXPECT_FALSE(driver->OnlineReady());
 }
 
@@ -116,10 +121,11 @@ TEST_F(RefreshDriverTest, DoesNothingWhileTheLinkIsBusy) {
     board.Faults().silent = true;
     // A second driver (another window's cycle) gets turns while the first one's read is
     // waiting for the user's answer.
-    Client other(shell, 1);
+    std::string otherLog;
+    Client other(shell, 1, otherLog);
     RefreshDriver& second = other.Refresh();
     second.Start();
-    other.log.clear();
+    otherLog.clear();
     bool busySeen = false;
     prompts.OnShow([&](const ScriptedPrompts::Shown&) {
         busySeen = link.Busy();
@@ -130,24 +136,24 @@ TEST_F(RefreshDriverTest, DoesNothingWhileTheLinkIsBusy) {
     });
     driver->Turn();
     EXPECT_TRUE(busySeen);
-    EXPECT_EQ(other.log, "");
+    EXPECT_EQ(otherLog, "");
 }
 
 TEST_F(RefreshDriverTest, PausedDriverWaits) {
     driver->Start();
-    client.log.clear();
+    log.clear();
     driver->Pause();
     Turns(2);
-    EXPECT_EQ(client.log, "");
+    EXPECT_EQ(log, "");
     driver->Resume();
     driver->Turn();
-    EXPECT_EQ(client.log, "BO");
+    EXPECT_EQ(log, "BO");
 }
 
 TEST_F(RefreshDriverTest, StartingTwiceRunsOneCycle) {
     driver->Start();
     driver->Start();
-    EXPECT_EQ(client.log, "BP-O");
+    EXPECT_EQ(log, "BP-O");
 }
 
 TEST_F(RefreshDriverTest, WindowClosedDuringAStepIsNeverTouchedAgain) {
@@ -157,7 +163,7 @@ TEST_F(RefreshDriverTest, WindowClosedDuringAStepIsNeverTouchedAgain) {
     driver->Turn(); // the step deletes the window (and its driver) under the driver's feet
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(driver.isNull());
-    EXPECT_EQ(client.log, "BP+0");
+    EXPECT_EQ(log, "BP+0");
 }
 
 TEST_F(RefreshDriverTest, WindowDeletedWithAStepPendingRunsNothingAfter) {
@@ -176,11 +182,11 @@ TEST_F(RefreshDriverTest, WindowDeletedWithAStepPendingRunsNothingAfter) {
 TEST_F(RefreshDriverTest, RunPassEndsAtTheNextPassStartInBothModes) {
     driver->Start();
     RunPass(*driver);
-    EXPECT_EQ(client.log, "BP-OBO");
+    EXPECT_EQ(log, "BP-OBO");
     Open();
-    client.log.clear();
+    log.clear();
     RunPass(*driver);
-    EXPECT_EQ(client.log, "BP+012");
+    EXPECT_EQ(log, "BP+012");
     EXPECT_TRUE(driver->AtPassStart());
 }
 

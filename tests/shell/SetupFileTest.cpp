@@ -3,6 +3,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@ namespace {
 using test::ScriptedPrompts;
 
 using ScriptedDialogs = test::ScriptedFileDialogs;
+using test::MakeFifo;
+using test::NodeKind;
+using test::WithFifoWatchdog;
 
 void U16(QByteArray& b, int v) {
     b.append(char(v & 0xFF));
@@ -386,6 +390,44 @@ TEST_F(SetupFileTest, FullDiskLeavesTheOldFileAndTheUnsavedMark) {
 
     ASSERT_TRUE(files.FileSave()); // room again: it goes through
     EXPECT_FALSE(u.DataSetChanged());
+}
+
+// Saving over a link to a device would put a regular file in the device's place; opening a
+// FIFO would wait for a writer. Both are refused: the save with its warning (the data set
+// stays unsaved), the open silently as any unreadable file is, and both nodes stay as they are.
+TEST_F(SetupFileTest, ADeviceIsNotSavedOverAndAFifoIsNotOpened) {
+    QV_CHAR_DEVICE_OR_SKIP(device, Path(QStringLiteral("null")));
+    const QString link = Path(QStringLiteral("link.sdt"));
+    ASSERT_TRUE(QFile::link(device, link));
+    u.gDataSet.Value[9] = 150;
+    dialogs.Answer(link);
+    EXPECT_FALSE(files.FileSaveAs());
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Last().icon, PromptIcon::Warning);
+    EXPECT_TRUE(prompts.Last().text.contains(link + QStringLiteral(" is a character device")))
+        << prompts.Last().text.toStdString();
+    EXPECT_TRUE(u.DataSetChanged());
+    EXPECT_TRUE(u.gFileUntitled);
+    EXPECT_EQ(NodeKind(device), mode_t(S_IFCHR));
+    EXPECT_EQ(NodeKind(link), mode_t(S_IFLNK));
+
+    const QString fifo = Path(QStringLiteral("pipe.sdt"));
+    ASSERT_TRUE(MakeFifo(fifo));
+    const DataSet before = u.gDataSet;
+    prompts.Clear();
+    prompts.Answer(PromptAnswer::No); // do not save the edit first
+    dialogs.Answer(fifo);
+    WithFifoWatchdog({fifo}, [&] { EXPECT_FALSE(files.FileOpen()); });
+    // The save-changes question, then the warning that says why the file cannot be opened.
+    ASSERT_EQ(prompts.Messages().size(), 2u);
+    EXPECT_TRUE(prompts.Last().text.contains(fifo + QStringLiteral(" is a FIFO")))
+        << prompts.Last().text.toStdString();
+    EXPECT_EQ(u.gDataSet, before);
+    EXPECT_TRUE(u.gFileUntitled);
+    const SdtReadResult read = ReadSetupFile(fifo);
+    EXPECT_EQ(read.status, SdtStatus::Invalid);
+    EXPECT_TRUE(read.why.contains(QStringLiteral("is a FIFO"))) << read.why.toStdString();
+    EXPECT_EQ(NodeKind(fifo), mode_t(S_IFIFO));
 }
 
 } // namespace

@@ -111,6 +111,30 @@ TEST_F(MainDisplayTest, EachTurnMakesAtMostOneRequest) {
     EXPECT_EQ(board.SentBytes(), QByteArray::fromHex("00700071"));
 }
 
+// A read spoilt on the line gives "0" with no CommError: neither the speed nor the alarms may
+// take it for a value.
+TEST_F(MainDisplayTest, WrongEchoLeavesSpeedAndAlarmsAsTheyWere) {
+    GoOnline();
+    board.Poke(65, 5);
+    board.PokeWord(112, 1234);
+    main->BackgroundUpdate();
+    RunPass(MainDisplay()->Refresh());
+    RunPass(MainDisplay()->Refresh());
+    ASSERT_EQ(Control<QLabel>(QStringLiteral("lblDisplay(0)"))->text(), QStringLiteral("1234"));
+    const QString alarms = u.gSystemMessage;
+
+    board.Faults().wrongEchoAt = board.BytesReceived() + 1; // the next read's high byte
+    RunPass(MainDisplay()->Refresh());
+    EXPECT_EQ(main->Link().LastResult(), LinkResult::EchoMismatch);
+    EXPECT_EQ(Control<QLabel>(QStringLiteral("lblDisplay(0)"))->text(), QStringLiteral("1234"));
+    // After a wrong echo the link switches into read mode again (two bytes) before the read.
+    board.Faults().wrongEchoAt = board.BytesReceived() + 3;
+    main->BackgroundUpdate();
+    EXPECT_EQ(main->Link().LastResult(), LinkResult::EchoMismatch);
+    EXPECT_EQ(u.gSystemMessage, alarms);
+    EXPECT_EQ(Status(), kActive);
+}
+
 TEST_F(MainDisplayTest, ResetAlarmsWritesTheFlag) {
     GoOnline();
     RefreshTurn();

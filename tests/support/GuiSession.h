@@ -4,6 +4,7 @@
 // not installed; everything it starts is stopped when the session goes.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -69,8 +70,12 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (auto it = mExtraEnv.cbegin(); it != mExtraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         return env;
     }
+    // A variable for the GUI's environment (before Start).
+    void SetEnv(const QString& name, const QString& value) { mExtraEnv.insert(name, value); }
 
     // Starts the GUI and waits for its main window; false when it did not appear.
     bool Start(const QString& program, const QStringList& args) {
@@ -89,14 +94,39 @@ public:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {
-            const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), pattern})
-                                    .trimmed();
-            if (!ids.isEmpty())
-                return ids.split(u'\n').first();
+            if (const QStringList ids = VisibleWindows(pattern); !ids.isEmpty())
+                return ids.first();
             QThread::msleep(50);
         }
         return {};
+    }
+    // Waits until that window is no longer shown; false when it still is after the time-out.
+    bool WaitForWindowGone(const QString& pattern, const QString& id, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (!VisibleWindows(pattern).contains(id))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    QStringList VisibleWindows(const QString& pattern) {
+        return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), pattern})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Whether no visible window matches the pattern any more (within the time).
+    bool WaitForWindowGone(const QString& pattern, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (VisibleWindows(pattern).isEmpty())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
     }
 
     QString MainWindow() const { return mWindow; }
@@ -104,27 +134,25 @@ public:
         return Xdotool({QStringLiteral("getwindowname"), id}).trimmed();
     }
 
-    // Keys as xdotool names them ("F3", "alt+f", "Return"), to the main window, 100 ms apart.
-    void Keys(const QStringList& keys) { KeysTo(mWindow, keys); }
-    // The same to another window of the GUI (a message box, a dialog).
-    void KeysTo(const QString& window, const QStringList& keys) {
-        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    // Keys as xdotool names them ("F3", "alt+f", "Return"), to the main window or the given
+    // one (a dialog or message box, which takes the keys while it is open), 100 ms apart.
+    void Keys(const QStringList& keys, const QString& window = {}) {
+        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                 window.isEmpty() ? mWindow : window});
         Xdotool(
             QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
             keys);
         QThread::msleep(150);
     }
-    // Text typed into the window that has the focus (or into window, focused first).
+    void KeysTo(const QString& window, const QStringList& keys) { Keys(keys, window); }
+    // Typed into the focused window, or into the given one.
     void Type(const QString& text, const QString& window = {}) {
         if (!window.isEmpty())
             Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
         QThread::msleep(150);
     }
-    // Whether a visible window whose title matches appears within timeoutMs.
-    bool Appears(const QString& pattern, int timeoutMs) {
-        return !WaitForWindow(pattern, timeoutMs).isEmpty();
-    }
+    void TypeTo(const QString& window, const QString& text) { Type(text, window); }
     bool Screenshot(const QString& path) {
         QProcess p;
         p.setProcessEnvironment(Environment());
@@ -164,6 +192,7 @@ private:
     QProcess mApp;
     QString mDisplay;
     QString mWindow;
+    QMap<QString, QString> mExtraEnv;
 };
 
 } // namespace quarvelta::test

@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
                                                   QFileDevice::ExeOwner);
         setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     }
+    // Nothing a test or a program it starts writes may land in the user's own settings.
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     gPreviousHandler = qInstallMessageHandler(FilterMessages);
     TestApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,27 @@
+// The link settings file (Support/RSPort.cfg) through the opening of the link: whatever it
+// holds, the link opens with a port from 1 to 99 at 9600 or 19200 bit/s, or says why not; it
+// never asks more than once when the answer is Cancel.
+#include "FuzzSupport.h"
+#include "link/RSComm.h"
+
+using namespace quarvelta;
+using namespace quarvelta::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString cfg = ProgramDir() + QStringLiteral("/Support/RSPort.cfg");
+    WriteBytes(cfg, Input(data, size));
+    SimulatedLink s;
+    RSComm& link = s.link;
+    HastyPrompts& prompts = s.prompts;
+    link.OpenRSComm(s.port);
+    FUZZ_CHECK(prompts.shown <= 1);
+    FUZZ_CHECK(link.OnlineMode == (prompts.shown == 0));
+    FUZZ_CHECK(link.PortNumber() >= 1 && link.PortNumber() <= 99);
+    FUZZ_CHECK(link.PortSpeed() == QStringLiteral("9600") ||
+               link.PortSpeed() == QStringLiteral("19200"));
+    if (link.OnlineMode)
+        FUZZ_CHECK(s.port.Settings() == link.PortSpeed() + QStringLiteral(",n,8,1") &&
+                   s.port.PortNumber() == link.PortNumber());
+    link.CloseRSComm();
+    return 0;
+}

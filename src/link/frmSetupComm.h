@@ -1,0 +1,57 @@
+#pragma once
+#include <QDialog>
+#include <QTimer>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace quarvelta {
+
+class ShellContext;
+class UpDown;
+struct SettingsFileProblem;
+
+// The comm port settings window: the port number and speed of Support/RSPort.cfg, written back
+// on Save together with the development system's KALDEX.SFG, and a reconnection when the tool
+// was online. Beside the number it shows the device the number stands for on this computer and
+// which port numbers have a device present.
+class frmSetupComm final : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmSetupComm(ShellContext& shell, QWidget* parent = nullptr);
+
+    bool WasOnline() const { return mWasOnline; }
+    // The Save button; Cancel, Esc and the close box write nothing and leave the link alone.
+    void Save();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CurrentSettings();
+    // The port field check; on a refusal the message, and the focus back in the field.
+    bool CheckPortField();
+    void FocusChanged(QWidget* old, QWidget* now);
+    void ShowPortDevices();
+    // The "SetupComm" message for a file Save could not write; the window stays open.
+    void Failed(const SettingsFileProblem& problem);
+
+    ShellContext& mShell;
+    bool mWasOnline;
+    QString mShownDevices; // what the device labels show, to redraw only on a change
+    QTimer mDeviceTimer;   // plugging in an adapter shows while the window is open
+
+    QLineEdit* txtCommPort;
+    UpDown* updCommPort;
+    std::array<QRadioButton*, 2> optPortSpeed;
+    QPushButton* cmdSave;
+    QPushButton* cmdCancel;
+    QLabel* lblPortDevice;
+    QLabel* lblPortsPresent;
+};
+
+} // namespace quarvelta
