@@ -1,21 +1,13 @@
 // The Shift Data window on a simulated board: the counts live and offline, digit grouping, the
 // ductor number field and Reset Counts.
 #include "shell/frmData.h"
-#include "report/modReport.h"
-#include "shell/modUtility.h"
 #include "support/BoardWrites.h"
-#include "support/LinkFixture.h"
-#include "support/RunPass.h"
-#include "support/ScriptedFileDialogs.h"
-#include "support/TestShell.h"
+#include "support/EntryWindowFixture.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
-#include <QTest>
 
 namespace quarvelta::test {
 namespace {
@@ -29,35 +21,16 @@ void PokeCount(BoardModel& board, int ductor, int count) {
     board.PokeWord(at + 2, uint16_t(count / 10000));
 }
 
-class ShiftDataTest : public LinkFixture {
+class ShiftDataTest : public EntryWindowFixture<frmData> {
 protected:
-    ShiftDataTest() : shell(link, port, u, report, prompts, dialogs) {
-        u.InitDataSets();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    ~ShiftDataTest() override {
-        delete window.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QLocale::setDefault(QLocale::system());
-    }
+    ShiftDataTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~ShiftDataTest() override { QLocale::setDefault(QLocale::system()); }
 
     void Show(bool online) {
         if (online)
-            Open();
-        window = new frmData(shell);
-        shell.window = window;
-        window->show();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        RunPass(window->Refresh());
-        board.ClearTraffic();
-        prompts.Clear();
-    }
-
-    template <class T> T* Control(const QString& name) const {
-        T* w = window->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
+            ShowOnline();
+        else
+            EntryWindowFixture::Show();
     }
     QLineEdit* Number() const { return Control<QLineEdit>(QStringLiteral("txtData")); }
     QPushButton* Reset() const { return Control<QPushButton>(QStringLiteral("cmdResetCounts")); }
@@ -69,15 +42,8 @@ protected:
         QTest::mouseClick(Number(), Qt::LeftButton);
         QTest::keyClicks(Number(), number);
         QTest::mouseClick(Reset(), Qt::LeftButton);
-        RunUntil(
-            [this] { return !window->Fields().RefusalPending() && !window->Fields().Holding(); });
+        Settle();
     }
-
-    modUtility u;
-    modReport report;
-    ScriptedFileDialogs dialogs;
-    TestShell shell;
-    QPointer<frmData> window;
 };
 
 TEST_F(ShiftDataTest, ControlsCarryTheirNamesAndCaptions) {
@@ -101,7 +67,7 @@ TEST_F(ShiftDataTest, OnlineShowsTheControllersCountsWithDigitGrouping) {
     PokeCount(board, 0, 12345);
     PokeCount(board, 7, 655359999);
     Show(true);
-    RunPass(window->Refresh());
+    Pass();
     EXPECT_EQ(Count(1), QStringLiteral("12,345"));
     EXPECT_EQ(Count(2), QStringLiteral("0"));
     EXPECT_EQ(Count(8), QStringLiteral("655,359,999"));
