@@ -47,8 +47,12 @@ std::optional<AppOptions> ParseOptions(QCoreApplication& app) {
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit after this many seconds."),
                                        QStringLiteral("SECONDS"));
-    p.addOptions(
-        {simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps, quitAfter});
+    const QCommandLineOption window(QStringLiteral("window"),
+                                    QStringLiteral("Open this window of the Window menu at start "
+                                                   "(1-5, as numbered there)."),
+                                    QStringLiteral("N"));
+    p.addOptions({simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps,
+                  quitAfter, window});
     p.process(app);
 
     AppOptions o;
@@ -70,6 +74,14 @@ std::optional<AppOptions> ParseOptions(QCoreApplication& app) {
         o.demo.alarmEvery = std::max(0, p.value(demoAlarmEvery).toInt());
     o.measureGaps = p.value(measureGaps).toDouble();
     o.quitAfter = p.value(quitAfter).toDouble();
+    if (p.isSet(window)) {
+        bool ok = false;
+        o.window = p.value(window).toInt(&ok);
+        if (!ok || o.window < 1 || o.window > 5) {
+            std::fprintf(stderr, "quarvelta: --window takes a Window menu number 1 to 5\n");
+            return std::nullopt;
+        }
+    }
     return o;
 }
 

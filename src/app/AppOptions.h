@@ -18,6 +18,7 @@ struct AppOptions {
     DemoSettings demo;
     double measureGaps = 0; // seconds; 0: off
     double quitAfter = 0;   // seconds; 0: run until closed
+    int window = 0;         // Window menu item (1..5) to open at start; 0: the Main Display
 };
 
 // Reads the command line; --help and --version print and exit. Nothing when an option is

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
 
     if (o->online)
         QTimer::singleShot(0, &window, [&window] { window.ViewOnline(); });
+    if (o->window > 0)
+        QTimer::singleShot(0, &window,
+                           [&window, n = o->window] { window.WindowMenuChosen(n - 1); });
     if (o->measureGaps > 0)
         QTimer::singleShot(500, &app, [&o, &window] {
             MeasureGaps(o->measureGaps, [&window] { return window.Panel(2)->text(); });

@@ -18,6 +18,13 @@ public:
     // An input box; no value when the user cancels.
     virtual std::optional<QString> Input(const QString& prompt, const QString& title,
                                          const QString& defaultText) = 0;
+    // An input box that shows what is typed as masked characters, empty at first; no value
+    // when the user cancels. What is typed is never shown, recorded or logged. A platform that
+    // cannot hide the typing answers as if the user had cancelled.
+    virtual std::optional<QString> InputSecret(const QString& /*prompt*/,
+                                               const QString& /*title*/) {
+        return std::nullopt;
+    }
 
     void Tell(const QString& text, const QString& title, PromptIcon icon) {
         Ask(text, title, icon, PromptButtons::Ok);

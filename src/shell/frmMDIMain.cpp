@@ -8,10 +8,12 @@
 #include "shell/BackgroundUpdate.h"
 #include "shell/RefreshDriver.h"
 #include "shell/SetupFile.h"
+#include "shell/frmData.h"
 #include "shell/frmMain.h"
 #include "shell/modUtility.h"
 #include "shell/uiHelpViewer.h"
 #include "shell/uiRefreshingWindow.h"
+#include "windows/frmSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,6 +69,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mArea->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(mArea);
     BuildMenus();
+    MenuItem(QStringLiteral("mnuEditPasscode"))->setEnabled(false); // online only: SetCommMode
     BuildStatusBar();
 
     // Start-up, in its order.
@@ -74,6 +77,8 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
     gRSComm->SetWaitHook([this](bool waiting) { LinkWaiting(waiting); });
     SetChildWindow(0, [](ShellContext& s) -> QWidget* { return new frmMain(s); });
+    SetChildWindow(1, [](ShellContext& s) -> QWidget* { return new frmSetup(s); });
+    SetChildWindow(2, [](ShellContext& s) -> QWidget* { return new frmData(s); });
     WindowSwitch(0);
     mU.InitDataSets();
     mReport.SetReportDefaults();
@@ -162,7 +167,7 @@ void frmMDIMain::SetCommMode() {
     mPanels[1]->setText(online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
     MenuItem(QStringLiteral("mnuViewOnline"))->setChecked(online);
     MenuItem(QStringLiteral("mnuViewOffline"))->setChecked(!online);
-    MenuItem(QStringLiteral("mnuEditPasscode"))->setEnabled(online && mPasscodeAvailable);
+    MenuItem(QStringLiteral("mnuEditPasscode"))->setEnabled(online);
     if (link.CommError)
         link.OnlineMode = false;
 }

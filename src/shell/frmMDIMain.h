@@ -91,6 +91,11 @@ public:
     void CommPortSettings(); // Edit > Comm Port
     void DownloadProgram();  // File > Download Program
     void UploadProgram();    // File > Upload Program...
+    // --- Shift data export, colour-control passcode, About box ---
+    void ExportShiftData();      // File > Export Shift Data...
+    void ColorControlPasscode(); // Edit > Color Control Passcode (online only)
+    void HelpAbout();            // Help > About QUARVELTA: the About box, modeless
+    QWidget* AboutBox() const;
     // The shutdown sequence; false when it was abandoned (the window stays).
     bool ShutDown();
     bool IsShutDown() const { return mShutDown; }
@@ -142,14 +147,13 @@ private:
     bool mShutDown = false;
     bool mWaitShown = false;
     QString mStatusBeforeWait;
-    // Features whose windows are not part of the tool yet keep their menu items disabled.
-    bool mPasscodeAvailable = false;
 
     QMdiArea* mArea = nullptr;
     QTimer mBackgroundTimer;
     QTimer mClockTimer;
     std::array<QLabel*, 4> mPanels{};
     QPointer<HelpViewer> mHelpViewer;
+    QPointer<QDialog> mAbout;
 };
 
 } // namespace quarvelta

@@ -2,6 +2,9 @@
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "shell/DataTransfer.h"
+#include "shell/Passcode.h"
+#include "shell/ShiftExport.h"
+#include "shell/frmAbout.h"
 #include "shell/frmLabelRange.h"
 #include "shell/frmMDIMain.h"
 #include "shell/frmProcessing.h"
@@ -93,6 +96,30 @@ void frmMDIMain::HelpTopics() {
 
 HelpViewer* frmMDIMain::Help() const {
     return mHelpViewer.data();
+}
+
+// --- Shift data export, colour-control passcode, About box ---
+
+void frmMDIMain::ExportShiftData() {
+    quarvelta::ExportShiftData(mU, mDialogs, mPrompts);
+}
+
+void frmMDIMain::ColorControlPasscode() {
+    if (mShutDown || gRSComm->Busy() || !gRSComm->OnlineMode)
+        return;
+    ChangeColorControlPasscode(*gRSComm, mPrompts);
+}
+
+void frmMDIMain::HelpAbout() {
+    if (mAbout.isNull())
+        mAbout = new frmAbout(mPrompts, mU.ProgramDir(), this);
+    mAbout->show();
+    mAbout->raise();
+    mAbout->activateWindow();
+}
+
+QWidget* frmMDIMain::AboutBox() const {
+    return mAbout.data();
 }
 
 // --- Menus with a state of their own ---

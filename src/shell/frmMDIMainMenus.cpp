@@ -43,7 +43,8 @@ const MenuRow kMenus[] = {
     {Kind::Item, "mnuFile", "mnuFileSaveAs", "Save &As...", "",
      false, [](frmMDIMain& m, int) { m.Files().FileSaveAs(); }},
     {Kind::Separator, "mnuFile", "mnuFileSeparator1"},
-    {Kind::Item, "mnuFile", "mnuFileExport", "Export Shift Data...", "Ctrl+X"},
+    {Kind::Item, "mnuFile", "mnuFileExport", "Export Shift Data...", "Ctrl+X",
+     false, [](frmMDIMain& m, int) { m.ExportShiftData(); }},
     {Kind::Separator, "mnuFile", "mnuFileSeparator2"},
     {Kind::Menu, "mnuFile", "mnuFileUpload", "&Upload (save) Data"},
     {Kind::Item, "mnuFileUpload", "mnuFileUploadData(0)", "Set-up Data", "", false, kUpload, 0},
@@ -80,7 +81,8 @@ const MenuRow kMenus[] = {
     {Kind::Item, "mnuEdit", "mnuEditCommPort", "Co&mm Port", "Ctrl+M",
      false, [](frmMDIMain& m, int) { m.CommPortSettings(); }},
     {Kind::Separator, "mnuEdit", "mnuEditSeparator2"},
-    {Kind::Item, "mnuEdit", "mnuEditPasscode", "Color Control Passcode"},
+    {Kind::Item, "mnuEdit", "mnuEditPasscode", "Color Control Passcode", "",
+     false, [](frmMDIMain& m, int) { m.ColorControlPasscode(); }},
 
     {Kind::Menu, "", "mnuView", "&View"},
     {Kind::Item, "mnuView", "mnuViewTargetBoardStatus", "&Target Board Interface"},
@@ -101,7 +103,8 @@ const MenuRow kMenus[] = {
     {Kind::Item, "mnuHelp", "mnuHelpHelpTopics", "&Help Topics", "Ctrl+H",
      false, [](frmMDIMain& m, int) { m.HelpTopics(); }},
     {Kind::Separator, "mnuHelp", "mnuHelpSeparator0"},
-    {Kind::Item, "mnuHelp", "mnuHelpAbout", "&About QUARVELTA"},
+    {Kind::Item, "mnuHelp", "mnuHelpAbout", "&About QUARVELTA", "",
+     false, [](frmMDIMain& m, int) { m.HelpAbout(); }},
 };
 
 } // namespace

@@ -112,4 +112,21 @@ std::optional<QString> QtPrompts::Input(const QString& prompt, const QString& ti
     return v;
 }
 
+std::optional<QString> QtPrompts::InputSecret(const QString& prompt, const QString& title) {
+    QPointer<QInputDialog> box = new QInputDialog(Parent());
+    box->setObjectName(QStringLiteral("InputBox"));
+    box->setWindowTitle(title);
+    box->setLabelText(DisplayText(prompt));
+    box->setInputMode(QInputDialog::TextInput);
+    box->setTextEchoMode(QLineEdit::Password);
+    const bool ok = box->exec() == QDialog::Accepted && !box.isNull();
+    if (box.isNull())
+        return std::nullopt;
+    const QString value = box->textValue();
+    delete box;
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace quarvelta

@@ -13,6 +13,7 @@ public:
                      PromptButtons buttons) override;
     std::optional<QString> Input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
+    std::optional<QString> InputSecret(const QString& prompt, const QString& title) override;
 
     // Boxes are centred on this window when it is set (the main window), else on the screen.
     void SetParentWindow(QWidget* w) { mParent = w; }

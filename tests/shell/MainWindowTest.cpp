@@ -32,7 +32,7 @@ const MenuRow kMenu[] = {
     {"mnuFileOpen", "&Open...", "Ctrl+O", true, false},
     {"mnuFileSave", "&Save", "Ctrl+S", true, false},
     {"mnuFileSaveAs", "Save &As...", "", true, false},
-    {"mnuFileExport", "Export Shift Data...", "Ctrl+X", false, false},
+    {"mnuFileExport", "Export Shift Data...", "Ctrl+X", true, false},
     {"mnuFileUpload", "&Upload (save) Data", "", true, false},
     {"mnuFileUploadData(0)", "Set-up Data", "", true, false},
     {"mnuFileUploadData(1)", "Shift Data", "", true, false},
@@ -60,13 +60,13 @@ const MenuRow kMenu[] = {
     {"mnuViewOffline", "O&ffline Data", "F4", true, true},
     {"mnuWindow", "&Window", "", true, false},
     {"mnuWindowForm(0)", "&1 Main Display", "", true, true},
-    {"mnuWindowForm(1)", "&2 Set-up Parameters", "", false, false},
-    {"mnuWindowForm(2)", "&3 Shift Data", "", false, false},
+    {"mnuWindowForm(1)", "&2 Set-up Parameters", "", true, false},
+    {"mnuWindowForm(2)", "&3 Shift Data", "", true, false},
     {"mnuWindowForm(3)", "&4 Color Control", "", false, false},
     {"mnuWindowForm(4)", "&5 I/O States", "", false, false},
     {"mnuHelp", "&Help", "", true, false},
     {"mnuHelpHelpTopics", "&Help Topics", "Ctrl+H", true, false},
-    {"mnuHelpAbout", "&About QUARVELTA", "", false, false},
+    {"mnuHelpAbout", "&About QUARVELTA", "", true, false},
 };
 
 TEST_F(MainWindowTest, MenusHaveTheirCaptionsKeysAndInitialStates) {

@@ -1,5 +1,6 @@
 #include "shell/SetupFile.h"
 #include "shell/modUtility.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SpecialFiles.h"
@@ -8,10 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <csignal>
 #include <deque>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace quarvelta {
 namespace {
@@ -373,16 +372,13 @@ TEST_F(SetupFileTest, FullDiskLeavesTheOldFileAndTheUnsavedMark) {
     u.gFileNameTitle = QStringLiteral("full.sdt");
     u.gDataSet.Value[11] = 90;
 
-    // A file-size limit below the record makes the write fail the way a full disk does.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved1 = files.FileSave();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved1 = true;
+    {
+        // A file-size limit below the record makes the write fail the way a full disk does.
+        test::ScopedFileSizeLimit full(4096);
+        ASSERT_TRUE(full.Ok());
+        saved1 = files.FileSave();
+    }
 
     EXPECT_FALSE(saved1);
     EXPECT_EQ(ReadAll(path), QByteArray("old contents"));

@@ -8,6 +8,8 @@
 // first modal window of that name. When it goes out of scope without having acted, the test
 // fails: the dialog it waited for never appeared. It can never act on a later test's dialog.
 #include <QApplication>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -26,7 +28,8 @@ public:
                           return true;
                       }) {}
     // The first modal window of a class (a QMessageBox, a QFileDialog).
-    template <class Window> static std::unique_ptr<ModalAnswer> Of(std::function<void(Window*)> action) {
+    template <class Window>
+    static std::unique_ptr<ModalAnswer> Of(std::function<void(Window*)> action) {
         return std::unique_ptr<ModalAnswer>(new ModalAnswer(
             Polling{}, [](QWidget* w) { return qobject_cast<Window*>(w) != nullptr; },
             QString::fromLatin1(Window::staticMetaObject.className()),
@@ -39,9 +42,19 @@ public:
     // answer that waits for the window to reach some state first.
     static std::unique_ptr<ModalAnswer> Until(QString objectName,
                                               std::function<bool(QWidget*)> action) {
-        return std::unique_ptr<ModalAnswer>(new ModalAnswer(Polling{}, NamedWindow(objectName),
-                                                            objectName, std::move(action)));
+        return std::unique_ptr<ModalAnswer>(
+            new ModalAnswer(Polling{}, NamedWindow(objectName), objectName, std::move(action)));
     }
+
+    // Every modal window of a class while the answer exists, each once: for a test that counts
+    // how many came (Count). Fails the test when none came.
+    template <class Window>
+    static std::unique_ptr<ModalAnswer> Every(std::function<void(Window*)> action) {
+        auto answer = Of<Window>(std::move(action));
+        answer->mEvery = true;
+        return answer;
+    }
+    int Count() const { return int(mActedOn.size()); }
 
     ~ModalAnswer() {
         mTimer.reset(); // no poll can run once the test has let go of the answer
@@ -70,10 +83,13 @@ private:
 
     void Poll() {
         QWidget* m = QApplication::activeModalWidget();
-        if (mAnswered || m == nullptr || !mMatch(m) || !mAction(m))
+        if ((mAnswered && !mEvery) || m == nullptr || !mMatch(m) || mActedOn.contains(m) ||
+            !mAction(m))
             return;
         mAnswered = true;
-        mTimer->stop();
+        mActedOn.push_back(m);
+        if (!mEvery)
+            mTimer->stop();
     }
 
     Match mMatch;
@@ -81,6 +97,8 @@ private:
     std::function<bool(QWidget*)> mAction;
     std::unique_ptr<QTimer> mTimer;
     bool mAnswered = false;
+    bool mEvery = false;
+    QList<QPointer<QWidget>> mActedOn;
 };
 
 } // namespace quarvelta::test

@@ -33,4 +33,9 @@ std::optional<QString> ScriptedPrompts::Input(const QString& prompt, const QStri
     return v;
 }
 
+std::optional<QString> ScriptedPrompts::InputSecret(const QString& prompt, const QString& title) {
+    ++mSecretInputs;
+    return Input(prompt, title, QString());
+}
+
 } // namespace quarvelta::test

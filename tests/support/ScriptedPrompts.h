@@ -22,6 +22,9 @@ public:
                      PromptButtons buttons) override;
     std::optional<QString> Input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
+    // Answers from the same script as Input; counted apart so a test can tell masked input.
+    std::optional<QString> InputSecret(const QString& prompt, const QString& title) override;
+    int SecretInputs() const { return mSecretInputs; }
 
     void Answer(PromptAnswer a) { mAnswers.push_back(a); }
     void AnswerInput(std::optional<QString> v) { mInputs.push_back(std::move(v)); }
@@ -37,6 +40,7 @@ private:
     std::deque<std::optional<QString>> mInputs;
     std::vector<Shown> mShown;
     std::function<void(const Shown&)> mOnShow;
+    int mSecretInputs = 0;
 };
 
 } // namespace quarvelta::test

@@ -16,10 +16,12 @@ using TestApplication = QCoreApplication;
 
 namespace {
 
-// The offscreen platform's note about size hints is printed for every message box.
+// The offscreen platform's notes about size hints and raising windows are printed for every
+// message box and every window brought to the front.
 QtMessageHandler gPreviousHandler = nullptr;
 void FilterMessages(QtMsgType t, const QMessageLogContext& c, const QString& m) {
-    if (m.contains(QStringLiteral("propagateSizeHints")))
+    if (m.contains(QStringLiteral("propagateSizeHints")) ||
+        m.contains(QStringLiteral("does not support raise()")))
         return;
     if (gPreviousHandler)
         gPreviousHandler(t, c, m);
