@@ -202,7 +202,7 @@ bool BoardModel::DumpMemory(const QString& path, QString* error) const {
         return false;
     }
     QSaveFile f(path);
-    const bool ok = f.open(QIODevice::WriteOnly) &&
+    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                     f.write(reinterpret_cast<const char*>(mMemory.data()),
                             qint64(mMemory.size())) == qint64(mMemory.size()) &&
                     f.commit();

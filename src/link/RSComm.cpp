@@ -39,7 +39,7 @@ bool RSComm::WriteSettingsFile(QString& error) {
         return false;
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) ||
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         f.write(QStringLiteral("%1,%2\r\n").arg(mPortNumber).arg(mPortSpeed).toLatin1()) < 0 ||
         !f.commit()) {
         mSettingsError = kErrPathAccess;

@@ -186,7 +186,7 @@ bool WriteSetupFile(const QString& path, const DataSet& d, QString* error) {
     }
     QSaveFile f(path);
     const QByteArray bytes = SerializeSetupFile(d);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() && f.commit())
         return true;
     if (error)
         *error = f.errorString();

@@ -1,5 +1,6 @@
 #include "shell/ShiftExport.h"
 
+#include "link/SafeFiles.h"
 #include "shell/modUtility.h"
 
 #include <QSaveFile>
@@ -27,6 +28,15 @@ bool ExportShiftData(modUtility& u, FileDialogs& dialogs, Prompts& prompts) {
         return false;
     u.gFileExportPath = *path;
     const QByteArray bytes = ShiftExportText(u);
+    const auto refused = [&](const QString& why) {
+        prompts.Tell(QStringLiteral("The shift data could not be exported to\r\n") + *path +
+                         QStringLiteral("\r\n\r\n") + why,
+                     QStringLiteral("QUARVELTA"), PromptIcon::Warning);
+        return false;
+    };
+    // A device or FIFO under the chosen name is never replaced by a file.
+    if (const std::optional<QString> why = WriteTargetProblem(*path))
+        return refused(*why);
     QSaveFile f(*path);
     // Unbuffered, so that a short write (a full disk) shows in what write returns; a buffered
     // QSaveFile can take a short write at its final flush for success.
@@ -35,10 +45,7 @@ bool ExportShiftData(modUtility& u, FileDialogs& dialogs, Prompts& prompts) {
         return true;
     const QString why = f.errorString();
     f.cancelWriting();
-    prompts.Tell(QStringLiteral("The shift data could not be exported to\r\n") + *path +
-                     QStringLiteral("\r\n\r\n") + why,
-                 QStringLiteral("QUARVELTA"), PromptIcon::Warning);
-    return false;
+    return refused(why);
 }
 
 } // namespace quarvelta

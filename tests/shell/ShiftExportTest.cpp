@@ -4,6 +4,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,18 @@ TEST_F(ShiftExportTest, FolderThatIsNotThereIsTold) {
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_TRUE(prompts.Last().text.contains(path));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A FIFO (or device) chosen as the export file is told and left as it was, never replaced.
+TEST_F(ShiftExportTest, FifoChosenAsTheFileIsNotReplaced) {
+    const QString fifo = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_TRUE(MakeFifo(fifo));
+    dialogs.Answer(fifo);
+    WithFifoWatchdog({fifo}, [&] { EXPECT_FALSE(ExportShiftData(u, dialogs, prompts)); });
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_TRUE(prompts.Last().text.contains(fifo + QStringLiteral(" is a FIFO")))
+        << prompts.Last().text.toStdString();
+    EXPECT_EQ(NodeKind(fifo), mode_t(S_IFIFO));
 }
 
 } // namespace
