@@ -106,7 +106,7 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     mDeviceTimer.setParent(this);
     connect(&mDeviceTimer, &QTimer::timeout, this, [this] { ShowPortDevices(); });
     mDeviceTimer.start(kDeviceCheckMs);
-    connect(qApp, &QApplication::focusChanged, this, &frmSetupComm::FocusChanged);
+    mFocusWatch = connect(qApp, &QApplication::focusChanged, this, &frmSetupComm::FocusChanged);
 
     txtCommPort->setFocus();
     SelectText(*txtCommPort);
@@ -164,6 +164,10 @@ void frmSetupComm::FocusChanged(QWidget* old, QWidget* now) {
 }
 
 // Up and Down in the port field step it as the spinner's arrows do.
+frmSetupComm::~frmSetupComm() {
+    disconnect(mFocusWatch);
+}
+
 bool frmSetupComm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtCommPort && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

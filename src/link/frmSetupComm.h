@@ -23,6 +23,8 @@ class frmSetupComm final : public QDialog {
     Q_OBJECT
 public:
     explicit frmSetupComm(ShellContext& shell, QWidget* parent = nullptr);
+    // The application's focus changes stop reaching the window before its parts go.
+    ~frmSetupComm() override;
 
     bool WasOnline() const { return mWasOnline; }
     // The Save button; Cancel, Esc and the close box write nothing and leave the link alone.
@@ -36,6 +38,7 @@ private:
     // The port field check; on a refusal the message, and the focus back in the field.
     bool CheckPortField();
     void FocusChanged(QWidget* old, QWidget* now);
+    QMetaObject::Connection mFocusWatch;
     void ShowPortDevices();
     // The "SetupComm" message for a file Save could not write; the window stays open.
     void Failed(const SettingsFileProblem& problem);
