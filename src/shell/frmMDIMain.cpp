@@ -9,6 +9,7 @@
 #include "shell/RefreshDriver.h"
 #include "shell/SetupFile.h"
 #include "shell/frmMain.h"
+#include "shell/uiCompareCommands.h"
 #include "shell/modUtility.h"
 #include "shell/uiHelpViewer.h"
 #include "shell/uiRefreshingWindow.h"
@@ -83,6 +84,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mFiles->SetCaptionSink([this](const QString& c) { ShowCaption(c); });
     mFiles->FileNew();
     mReports = std::make_unique<ReportCommands>(*this, this);
+    mCompare = std::make_unique<CompareCommands>(*this, this);
     mLoaded = true;
 
     // A child of the window, so that it is found by its name like every other control.

@@ -19,6 +19,7 @@ class QMenu;
 namespace quarvelta {
 
 class Clock;
+class CompareCommands;
 class FileDialogs;
 class HelpViewer;
 class Prompts;
@@ -91,6 +92,9 @@ public:
     void CommPortSettings(); // Edit > Comm Port
     void DownloadProgram();  // File > Download Program
     void UploadProgram();    // File > Upload Program...
+    // Data-set comparison (CompareCommands): File > Compare with Controller..., whose
+    // differences window can start the download of everything.
+    void CompareWithController();
     // The shutdown sequence; false when it was abandoned (the window stays).
     bool ShutDown();
     bool IsShutDown() const { return mShutDown; }
@@ -121,7 +125,7 @@ private:
     void LinkWaiting(bool waiting); // the link's wait hook
     void CloseChild(int i);
     void Transfer(int mode);
-    void RunProgramTransfer(int mode);
+    void RunProgramTransfer(int mode, bool verify = false);
     void ShowCaption(const QString& caption);
 
     Prompts& mPrompts;
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<RSComm> gRSComm;
     std::unique_ptr<SetupFileCommands> mFiles;
     std::unique_ptr<ReportCommands> mReports;
+    std::unique_ptr<CompareCommands> mCompare;
 
     QString mHelpFile;
     QString mCaption;
