@@ -21,8 +21,8 @@ constexpr int kTrouble = 2;
 
 constexpr const char* kUsage =
     "diff FILE.sdt | diff A.sdt B.sdt [--sections setup,shift,labels]\n"
-    "                      what differs between the controller (read into memory, nothing "
-    "written) or A and the file; exit 0 equal, 1 different, 2 errors";
+    "                      the controller (read into memory) or A against the file, item by "
+    "item;\n                      exit 0 equal, 1 different, 2 errors";
 
 int Trouble(Session& s, const QString& why) {
     s.Err() << "quarvelta-cli: " << why << '\n';
@@ -125,8 +125,8 @@ void Print(Session& s, const CompareResult& r, const QString& nameA, const QStri
 
 // Reads the controller's values of the chosen sections with the file's addresses; the
 // comparison, or nothing when the upload did not finish.
-std::optional<CompareResult> CompareController(Session& s, const DataSet& file,
-                                               SectionSet sections, int& unread) {
+std::optional<CompareResult> CompareController(Session& s, const DataSet& file, SectionSet sections,
+                                               int& unread) {
     if (!s.GoOnline())
         return std::nullopt;
     modUtility scratch;

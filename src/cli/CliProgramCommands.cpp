@@ -261,11 +261,12 @@ const CliRegister kBoard({QStringLiteral("board"),
                           QStringLiteral("board               firmware revision, fault code and "
                                          "the program identity in the board"),
                           RunBoard});
-const CliRegister kDownload({QStringLiteral("program-download"),
-                             QStringLiteral("program-download FILE.kdx [--verify]  load the program file "
-                                            "set (.kdx .rev .hex [.lcf]) into the board; "
-                                            "--verify reads it back and compares"),
-                             RunProgramDownload});
+const CliRegister
+    kDownload({QStringLiteral("program-download"),
+               QStringLiteral("program-download FILE.kdx [--verify]  load the program file "
+                              "set (.kdx .rev .hex [.lcf]) into the board; "
+                              "--verify reads it back and compares"),
+               RunProgramDownload});
 const CliRegister kUpload({QStringLiteral("program-upload"),
                            QStringLiteral("program-upload FILE.kdx    read the board's program "
                                           "into .rev .hex [.lcf] (board type from FILE.kdx)"),

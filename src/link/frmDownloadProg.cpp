@@ -192,14 +192,13 @@ void frmDownloadProg::reject() {
     }
     mRunner->Pause(); // nothing moves while the question is open
     const QString consequence =
-        mVerifying  ? QStringLiteral("\r\n\r\nThe program in the board will not be checked "
-                                     "completely.")
+        mVerifying   ? QStringLiteral("\r\n\r\nThe program in the board will not be checked "
+                                        "completely.")
         : mMode == 0 ? QStringLiteral("\r\n\r\nThe program will not be loaded.")
                      : QStringLiteral("\r\n\r\nNo file will be written.");
-    const PromptAnswer a =
-        mPrompts.Ask(QStringLiteral("Do you wish to stop the program %1?").arg(TransferName()) +
-                         consequence,
-                     TransferTitle(), PromptIcon::Warning, PromptButtons::YesNo);
+    const PromptAnswer a = mPrompts.Ask(
+        QStringLiteral("Do you wish to stop the program %1?").arg(TransferName()) + consequence,
+        TransferTitle(), PromptIcon::Warning, PromptButtons::YesNo);
     mRunner->Resume();
     if (a == PromptAnswer::Yes && !mTransfer->Ended())
         mTransfer->Cancel();

@@ -47,7 +47,7 @@ struct ItemDifference {
     int item = 0;
     ItemInfo info; // meaning, unit, label and ductor from the item map
     DataSection section = DataSection::Setup;
-    QString addressA, addressB;      // empty where the side holds nothing
+    QString addressA, addressB; // empty where the side holds nothing
     std::optional<int32_t> valueA, valueB;
 };
 

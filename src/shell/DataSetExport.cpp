@@ -47,8 +47,8 @@ QString ListingRow(const QString& index, const QString& address, const QString& 
 } // namespace
 
 QByteArray DataSetText(const DataSet& d, const QString& fileName) {
-    QString out = QStringLiteral("file:    ") + fileName + u'\n' + QStringLiteral("version: ") +
-                  d.Version;
+    QString out =
+        QStringLiteral("file:    ") + fileName + u'\n' + QStringLiteral("version: ") + d.Version;
     if (d.Version != VersionKey())
         out += QStringLiteral("  (this program writes ") + VersionKey() + u')';
     out += QStringLiteral("\nitems:   %1 addresses, %2 values\n")
@@ -70,8 +70,7 @@ QString CsvField(const QString& text, bool isText) {
     QString t = text;
     // A cell starting like a formula is run by a spreadsheet; an address from a hostile file
     // must stay text.
-    if (isText && !t.isEmpty() &&
-        (t[0] == u'=' || t[0] == u'+' || t[0] == u'-' || t[0] == u'@'))
+    if (isText && !t.isEmpty() && (t[0] == u'=' || t[0] == u'+' || t[0] == u'-' || t[0] == u'@'))
         t.prepend(u'\'');
     if (!t.contains(u',') && !t.contains(u'"') && !t.contains(u'\r') && !t.contains(u'\n'))
         return t;

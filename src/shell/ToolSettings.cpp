@@ -51,11 +51,12 @@ ToolSettings ReadToolSettings(const QString& path) {
 std::optional<QString> WriteToolSettings(const QString& path, const ToolSettings& settings) {
     if (const std::optional<QString> why = WriteTargetProblem(path))
         return why;
-    QByteArray content;
+    // Ours first: a reader looks at the head of a file only, however long the rest may be.
+    QByteArray content =
+        QByteArray(kVerifyName) + (settings.verifyAfterDownload ? "=1\r\n" : "=0\r\n");
     for (const QByteArray& line : SettingsLines(path))
         if (NameOf(line) != kVerifyName)
             content += line + "\r\n";
-    content += QByteArray(kVerifyName) + (settings.verifyAfterDownload ? "=1\r\n" : "=0\r\n");
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("the folder of %1 cannot be created")
             .arg(QDir::toNativeSeparators(path));

@@ -68,10 +68,10 @@ frmCompare::frmCompare(const CompareResult& result, const QString& fileCaption, 
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lblSummary->setWordWrap(true);
     const QString summary = CompareSummary(result);
-    lblSummary->setText(result.Equal()
-                            ? QStringLiteral("The controller holds the values of %1: %2.")
-                                  .arg(fileCaption, summary)
-                            : QStringLiteral("Controller against %1: %2.").arg(fileCaption, summary));
+    lblSummary->setText(
+        result.Equal()
+            ? QStringLiteral("The controller holds the values of %1: %2.").arg(fileCaption, summary)
+            : QStringLiteral("Controller against %1: %2.").arg(fileCaption, summary));
 
     auto* sectionLabel = new QLabel(QStringLiteral("&Section:"), this);
     cboSection = new QComboBox(this);
@@ -95,6 +95,8 @@ frmCompare::frmCompare(const CompareResult& result, const QString& fileCaption, 
                                                QStringLiteral("Unit"), QStringLiteral("Controller"),
                                                QStringLiteral("File %1").arg(fileCaption)});
     grdDifferences->verticalHeader()->hide();
+    // One line of text a row, so that a long list shows many rows at once.
+    grdDifferences->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     grdDifferences->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDifferences->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdDifferences->setAlternatingRowColors(true);

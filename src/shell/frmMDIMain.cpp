@@ -9,8 +9,8 @@
 #include "shell/RefreshDriver.h"
 #include "shell/SetupFile.h"
 #include "shell/frmMain.h"
-#include "shell/uiCompareCommands.h"
 #include "shell/modUtility.h"
+#include "shell/uiCompareCommands.h"
 #include "shell/uiHelpViewer.h"
 #include "shell/uiRefreshingWindow.h"
 

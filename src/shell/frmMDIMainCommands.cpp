@@ -5,8 +5,8 @@
 #include "shell/frmLabelRange.h"
 #include "shell/frmMDIMain.h"
 #include "shell/frmProcessing.h"
-#include "shell/uiCompareCommands.h"
 #include "shell/modUtility.h"
+#include "shell/uiCompareCommands.h"
 #include "shell/uiHelpViewer.h"
 
 #include <QAction>

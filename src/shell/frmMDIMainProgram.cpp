@@ -5,8 +5,8 @@
 #include "link/frmDownloadProg.h"
 #include "link/frmSetupComm.h"
 #include "shell/FileDialogs.h"
-#include "shell/frmMDIMain.h"
 #include "shell/ToolSettings.h"
+#include "shell/frmMDIMain.h"
 #include "shell/modUtility.h"
 
 #include <QDir>

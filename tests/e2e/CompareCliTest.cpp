@@ -108,12 +108,13 @@ TEST_F(CompareCli, TwoFilesAndTheTroubleThatExitsTwo) {
     const QString pb = Save(QStringLiteral("b.sdt"), b);
     CliResult r = Cli({QStringLiteral("diff"), pa, pb});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(ItemLines(r.out), QStringList{"14 B3100 ON duration of ductor 1, label 0 0.1 can 0 1"});
+    EXPECT_EQ(ItemLines(r.out),
+              QStringList{"14 B3100 ON duration of ductor 1, label 0 0.1 can 0 1"});
     EXPECT_EQ(Cli({QStringLiteral("diff"), pa, pa}).status, 0);
-    EXPECT_EQ(Cli({QStringLiteral("diff"), QStringLiteral("--sections"), QStringLiteral("setup"),
-                   pa, pb})
-                  .status,
-              0);
+    EXPECT_EQ(
+        Cli({QStringLiteral("diff"), QStringLiteral("--sections"), QStringLiteral("setup"), pa, pb})
+            .status,
+        0);
     WriteFile(Path(QStringLiteral("junk.sdt")), "not a set-up file");
     const struct {
         const char* name;
@@ -147,9 +148,9 @@ TEST_F(CompareCli, OnATerminalTheUploadShowsAProgressBar) {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
     p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-    p.start(BinPath("quarvelta-cli"), {QStringLiteral("--program-dir"), dir.path(),
-                                       QStringLiteral("--device"), sim->Device(),
-                                       QStringLiteral("diff"), path});
+    p.start(BinPath("quarvelta-cli"),
+            {QStringLiteral("--program-dir"), dir.path(), QStringLiteral("--device"), sim->Device(),
+             QStringLiteral("diff"), path});
     ::close(slave);
     QByteArray terminal;
     while (p.state() != QProcess::NotRunning || terminal.isEmpty()) {
@@ -180,9 +181,9 @@ protected:
         kdx = files.Kdx();
     }
     CliResult Download(const BoardSim& sim) {
-        return RunCli(dir.path(), {QStringLiteral("--device"), sim.Device(), QStringLiteral("--yes"),
-                                   QStringLiteral("program-download"), kdx,
-                                   QStringLiteral("--verify")});
+        return RunCli(dir.path(),
+                      {QStringLiteral("--device"), sim.Device(), QStringLiteral("--yes"),
+                       QStringLiteral("program-download"), kdx, QStringLiteral("--verify")});
     }
 
     QTemporaryDir dir;
@@ -228,8 +229,8 @@ TEST(ShowCli, CsvAndJsonForOtherPrograms) {
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("item,address,meaning,unit,value\r\n0,D940,")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("\r\n11,B1014,Colour gain,%,95\r\n")));
-    r = RunCli(dir.path(), {QStringLiteral("show"), path, QStringLiteral("--format"),
-                            QStringLiteral("xml")});
+    r = RunCli(dir.path(),
+               {QStringLiteral("show"), path, QStringLiteral("--format"), QStringLiteral("xml")});
     EXPECT_EQ(r.status, 2);
 }
 

@@ -36,12 +36,11 @@ TEST(PlanVerify, EveryAddressOnceTheLastRecordWinsAndChunksStayInTheirRun) {
 }
 
 TEST(PlanVerify, TheIdentityWrittenOverTheRecordsIsExpectedAndFF00OnCannotBeRead) {
-    const QByteArray ident = WrittenIdentBytes(QStringLiteral(" ABC "), QStringLiteral(" 28"),
-                                               QStringLiteral(" 10"));
+    const QByteArray ident =
+        WrittenIdentBytes(QStringLiteral(" ABC "), QStringLiteral(" 28"), QStringLiteral(" 10"));
     EXPECT_EQ(ident, QByteArray("ABC\0\0\0\0\0\x1c\x0a", 10));
     const VerifyPlan plan =
-        PlanVerify({Record(0xEFEC, QByteArray(8, 'x')), Record(0xFEFE, QByteArray(4, 'y'))},
-                   ident);
+        PlanVerify({Record(0xEFEC, QByteArray(8, 'x')), Record(0xFEFE, QByteArray(4, 'y'))}, ident);
     EXPECT_EQ(Expected(plan), QByteArray("xxxxABC\0yy", 10));
     EXPECT_EQ(plan.bytes, 10);
     EXPECT_EQ(plan.unreadable, 2);

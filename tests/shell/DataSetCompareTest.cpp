@@ -1,11 +1,11 @@
 // The comparison of two data sets: what counts as a difference, how the differences are
 // grouped, and the controller's side read into memory from a simulated board.
+#include "shell/DataSetCompare.h"
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
 #include "link/Address.h"
 #include "link/RSComm.h"
 #include "shell/ControllerCompare.h"
-#include "shell/DataSetCompare.h"
 #include "shell/DataTransfer.h"
 #include "support/ScriptedPrompts.h"
 
@@ -86,8 +86,8 @@ TEST(DataSetCompare, GroupsComeInSectionOrderAndLabelsByNumber) {
     QStringList headings;
     for (const ItemDifference& d : r.differences)
         headings << GroupHeading(d);
-    EXPECT_EQ(headings, (QStringList{"Set-up parameters", "Shift counts", "Label 3", "Label 3",
-                                     "Label 12"}));
+    EXPECT_EQ(headings,
+              (QStringList{"Set-up parameters", "Shift counts", "Label 3", "Label 3", "Label 12"}));
     EXPECT_EQ(CompareSummary(r), QStringLiteral("5 of 1614 item(s) differ: set-up parameters 1, "
                                                 "shift counts 1, labels 3"));
     // Only the sections asked for.
@@ -99,8 +99,8 @@ TEST(DataSetCompare, GroupsComeInSectionOrderAndLabelsByNumber) {
 TEST(DataSetCompare, ValuesAtTheirLimitsDifferByTheirWholeValue) {
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    const std::pair<int32_t, int32_t> pairs[] = {{kMin, kMax}, {kMax, kMax - 1}, {0, -1},
-                                                 {kMin, kMin + 1}};
+    const std::pair<int32_t, int32_t> pairs[] = {
+        {kMin, kMax}, {kMax, kMax - 1}, {0, -1}, {kMin, kMin + 1}};
     for (const auto& [va, vb] : pairs) {
         DataSet a = Default(), b = Default();
         a.Value[0] = va;

@@ -60,20 +60,20 @@ TEST(DataSetExport, CsvQuotesCommasAndQuotesAndKeepsEveryItem) {
     ASSERT_EQ(lines.size(), kDataItemCount + 2); // the header, the items, the empty end
     EXPECT_EQ(lines[0], QStringLiteral("item,address,meaning,unit,value"));
     EXPECT_TRUE(lines.back().isEmpty());
-    EXPECT_EQ(CsvFields(lines[1]), (QStringList{"0", "D940", "Cycling count of ductor 1",
-                                                "cycles", "-2147483648"}));
+    EXPECT_EQ(CsvFields(lines[1]),
+              (QStringList{"0", "D940", "Cycling count of ductor 1", "cycles", "-2147483648"}));
     EXPECT_EQ(CsvFields(lines[4])[1], QStringLiteral("D9\"52,x"));
     EXPECT_EQ(CsvFields(lines[1 + kItemMaxOn]),
               (QStringList{"9", "B692", "Maximum ON duration", "0.1 can", "180"}));
-    EXPECT_EQ(CsvFields(lines[1 + kDataCount]),
-              (QStringList{"1613", "W6094", "CYCLE duration of ductor 8, label 99", "0.1 can",
-                           "200"}));
+    EXPECT_EQ(
+        CsvFields(lines[1 + kDataCount]),
+        (QStringList{"1613", "W6094", "CYCLE duration of ductor 8, label 99", "0.1 can", "200"}));
 }
 
 TEST(DataSetExport, JsonIsOneObjectAParserReadsBack) {
     DataSet d = Sample();
     d.Address[5] = QStringLiteral("D9\"6\\0\x01\xE9"); // quote, backslash, control, non-ASCII
-    d.Address.resize(100);                                  // a short file
+    d.Address.resize(100);                             // a short file
     const QByteArray json = DataSetJson(d, QStringLiteral("C:\\plant\\line \"2\".sdt"));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -104,7 +104,8 @@ TEST(DataSetExport, JsonIsOneObjectAParserReadsBack) {
 TEST(DataSetExport, TheListingKeepsAPercentSignInAnAddressAsItIs) {
     DataSet d = Sample();
     d.Address[0] = QStringLiteral("%3%5");
-    const QStringList lines = QString::fromUtf8(DataSetText(d, QStringLiteral("f.sdt"))).split(u'\n');
+    const QStringList lines =
+        QString::fromUtf8(DataSetText(d, QStringLiteral("f.sdt"))).split(u'\n');
     EXPECT_EQ(lines[0], QStringLiteral("file:    f.sdt"));
     EXPECT_EQ(lines[4],
               QStringLiteral("    0  %3%5      -2147483648  cycles    Cycling count of ductor 1"));

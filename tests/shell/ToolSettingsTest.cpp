@@ -42,7 +42,7 @@ TEST(ToolSettings, OtherLinesAreKeptAndOddValuesReadAsOff) {
     Write(path, "Future=yes\nVerifyAfterDownload = 1 \r\n# a note\n\n");
     EXPECT_TRUE(ReadToolSettings(path).verifyAfterDownload);
     ASSERT_FALSE(WriteToolSettings(path, ToolSettings{false}));
-    EXPECT_EQ(Read(path), QByteArray("Future=yes\r\n# a note\r\nVerifyAfterDownload=0\r\n"));
+    EXPECT_EQ(Read(path), QByteArray("VerifyAfterDownload=0\r\nFuture=yes\r\n# a note\r\n"));
     Write(path, "VerifyAfterDownload=yes please\n");
     EXPECT_FALSE(ReadToolSettings(path).verifyAfterDownload);
 }

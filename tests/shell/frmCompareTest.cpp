@@ -64,9 +64,8 @@ TEST_F(CompareWindowTest, OneRowPerDifferenceWithBothValues) {
     EXPECT_EQ(Column(frmCompare::kSection),
               (QStringList{"Set-up parameters", "Shift counts", "Label 10"}));
     EXPECT_EQ(Column(frmCompare::kAddress), (QStringList{"B1014", "D944", "B3400"}));
-    EXPECT_EQ(Column(frmCompare::kMeaning),
-              (QStringList{"Colour gain", "Cycling count of ductor 2",
-                           "ON duration of ductor 1, label 10"}));
+    EXPECT_EQ(Column(frmCompare::kMeaning), (QStringList{"Colour gain", "Cycling count of ductor 2",
+                                                         "ON duration of ductor 1, label 10"}));
     EXPECT_EQ(Column(frmCompare::kUnit), (QStringList{"%", "cycles", "0.1 can"}));
     EXPECT_EQ(Column(frmCompare::kController), (QStringList{"100", "0", "0"}));
     EXPECT_EQ(Column(frmCompare::kFile), (QStringList{"90", "1200", "35"}));
@@ -91,9 +90,10 @@ TEST_F(CompareWindowTest, AHeaderClickSortsByValueAndMeaningsByTheirNumbers) {
     clickHeader(frmCompare::kFile); // again: the other way round
     EXPECT_EQ(Column(frmCompare::kFile), (QStringList{"98", "91", "90", "-5"}));
     clickHeader(frmCompare::kMeaning);
-    EXPECT_EQ(Column(frmCompare::kMeaning),
-              (QStringList{"Cycling count of ductor 1", "ON duration of ductor 1, label 2",
-                           "ON duration of ductor 1, label 9", "ON duration of ductor 1, label 10"}));
+    EXPECT_EQ(
+        Column(frmCompare::kMeaning),
+        (QStringList{"Cycling count of ductor 1", "ON duration of ductor 1, label 2",
+                     "ON duration of ductor 1, label 9", "ON duration of ductor 1, label 10"}));
 }
 
 TEST_F(CompareWindowTest, TheSectionBoxShowsOneSectionFromTheKeyboard) {
@@ -216,9 +216,8 @@ TEST_F(CompareCommandTest, ClosedCompareWindowOrCancelledReadDownloadsNothing) {
     EXPECT_TRUE(prompts.Messages().empty());
     EXPECT_TRUE(Unchanged());
     // Cancel in the progress window: no compare window comes.
-    WhenModal(QStringLiteral("frmProcessing"), [](QWidget* w) {
-        w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
-    });
+    WhenModal(QStringLiteral("frmProcessing"),
+              [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
     Item(QStringLiteral("mnuFileCompare"))->trigger();
     EXPECT_TRUE(prompts.Messages().empty());
     EXPECT_TRUE(Unchanged());
@@ -260,7 +259,7 @@ TEST_F(CompareCommandTest, TheDownloadButtonOfTheOfferedDifferencesAnswersTheQue
     Item(QStringLiteral("mnuFileDownloadData(2)"))->trigger();
     EXPECT_EQ(listed, QStringList{"B3192"}); // the label section only
     EXPECT_EQ(Titles(), (std::vector<QString>{"Data Download"}));
-    EXPECT_EQ(board.Peek(3192), 0);  // downloaded
+    EXPECT_EQ(board.Peek(3192), 0); // downloaded
     EXPECT_EQ(board.Peek(692), 11); // not part of the label download
 }
 

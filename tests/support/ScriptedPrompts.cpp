@@ -33,8 +33,8 @@ PromptAnswer ScriptedPrompts::AskWithExtras(const QString& text, const QString& 
         mExtras.pop_front();
     }
     if (script.takeOffer && !extras.offer.isEmpty()) {
-        mShown.push_back({text, title, icon, buttons, extras.offer, extras.checkBox,
-                          extras.checked});
+        mShown.push_back(
+            {text, title, icon, buttons, extras.offer, extras.checkBox, extras.checked});
         if (mOnShow)
             mOnShow(mShown.back());
         extras.offerTaken = true;
