@@ -1,8 +1,9 @@
 // The link settings file (Support/RSPort.cfg) through the opening of the link: whatever it
 // holds, the link opens with a port from 1 to 99 at 9600 or 19200 bit/s, or says why not; it
-// never asks more than once when the answer is Cancel.
+// never asks more than once when the answer is Cancel. And the tool's settings file beside it.
 #include "FuzzSupport.h"
 #include "link/RSComm.h"
+#include "shell/ToolSettings.h"
 
 using namespace quarvelta;
 using namespace quarvelta::fuzz;
@@ -23,5 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(s.port.Settings() == link.PortSpeed() + QStringLiteral(",n,8,1") &&
                    s.port.PortNumber() == link.PortNumber());
     link.CloseRSComm();
+
+    // The tool's own settings file beside it, holding the same bytes: it reads without harm,
+    // and a rewrite reads back as written, whatever else the file keeps.
+    const QString tool = ToolSettingsPath(ProgramDir());
+    WriteBytes(tool, Input(data, size));
+    ReadToolSettings(tool);
+    for (bool verify : {true, false, true}) {
+        FUZZ_CHECK(!WriteToolSettings(tool, ToolSettings{verify}));
+        FUZZ_CHECK(ReadToolSettings(tool).verifyAfterDownload == verify);
+    }
     return 0;
 }

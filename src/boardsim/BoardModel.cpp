@@ -131,7 +131,7 @@ QByteArray BoardModel::AnswerProgramLoad(uint8_t b) {
         mStep = mCount == 0 ? 0 : 3;
         return mCount == 0 ? RecordSum() : QByteArray();
     default:
-        Poke(mAddress + mIndex, b);
+        Store(mAddress + mIndex, b);
         mSum = uint8_t(mSum + b);
         if (++mIndex < mCount)
             return {};
@@ -166,9 +166,14 @@ QByteArray BoardModel::AnswerInMode(uint8_t b) {
         mStep = 2;
         return One(b);
     }
-    Poke(mAddress, b);
+    Store(mAddress, b);
     mStep = 0;
     return One(b);
+}
+
+void BoardModel::Store(int address, uint8_t b) {
+    const bool bad = (address & 0xFFFF) == mFaults.corruptStoreAddress;
+    Poke(address, bad ? uint8_t(b ^ 0x01) : b);
 }
 
 QByteArray BoardModel::SentBytes() const {

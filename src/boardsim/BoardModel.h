@@ -20,6 +20,9 @@ struct BoardFaults {
     MonoTime replyDelay{0};      // every answer arrives this much later
     int64_t slowEvery = 1;       // only the answer to every slowEvery-th received byte is late
     int64_t badSumAtRecord = -1; // the sum of this program-load record (1-based) is altered
+    // A failing memory cell: what is stored at this address, by a write or a program-load
+    // record, has its lowest bit flipped; echoes and record sums are of the byte received.
+    int corruptStoreAddress = -1;
 
     // How late the answer to the n-th received byte (1-based) arrives.
     MonoTime ReplyDelay(int64_t n) const {
@@ -106,6 +109,8 @@ private:
     QByteArray AnswerModeByte(uint8_t b);
     QByteArray AnswerProgramLoad(uint8_t b);
     QByteArray RecordSum();
+    // A byte written by the program (write mode, program load), through the store fault.
+    void Store(int address, uint8_t b);
     bool StartPlsCommand(uint8_t command);
     QByteArray AnswerPls(uint8_t b);
     void ApplyPlsCommand();

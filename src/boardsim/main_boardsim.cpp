@@ -87,14 +87,16 @@ bool ReadSettings(const QCommandLineParser& p, Settings& s, QString& error) {
             out = *v;
         return bool(v);
     };
-    int64_t speed = 0, delayMs = 0;
+    int64_t speed = 0, delayMs = 0, corruptStore = -1;
     if (!number("wire-speed", 1'000'000, speed) ||
         !number("wrong-echo-at", INT32_MAX, s.faults.wrongEchoAt) ||
         !number("reply-delay-ms", 60'000, delayMs) ||
         !number("slow-every", INT32_MAX, s.faults.slowEvery) ||
         !number("bad-sum-at", INT32_MAX, s.faults.badSumAtRecord) ||
-        !number("exit-after", INT32_MAX, s.exitAfter))
+        !number("exit-after", INT32_MAX, s.exitAfter) ||
+        !number("corrupt-store", 65535, corruptStore))
         return false;
+    s.faults.corruptStoreAddress = int(corruptStore);
     s.wireSpeed = int(speed);
     s.faults.replyDelay = std::chrono::milliseconds(delayMs);
     s.faults.silent = p.isSet(QStringLiteral("silent"));
@@ -129,6 +131,10 @@ void AddOptions(QCommandLineParser& p) {
         {QStringLiteral("bad-sum-at"),
          QStringLiteral("Answer the Nth program-load record with a wrong sum."),
          QStringLiteral("N")},
+        {QStringLiteral("corrupt-store"),
+         QStringLiteral("Store what is written to ADDR with its lowest bit flipped, echoes and "
+                        "sums unchanged (a failing memory cell)."),
+         QStringLiteral("ADDR")},
         {QStringLiteral("exit-after"),
          QStringLiteral("Drop the line after the Nth byte received, unanswered, as if killed "
                         "(--dump still writes the memory)."),

@@ -1,8 +1,9 @@
 // The data-set commands: upload from the controller into a set-up file, download a set-up file
-// into the controller, and show a set-up file's items as text.
+// into the controller, and show a set-up file's items as text, CSV or JSON.
 #include "cli/CliSession.h"
 
 #include "shell/DataSet.h"
+#include "shell/DataSetExport.h"
 #include "shell/DataTransfer.h"
 #include "shell/SetupFile.h"
 #include "shell/modUtility.h"
@@ -22,7 +23,9 @@ constexpr const char* kDownloadUsage =
     "download {setup|shift|labels[:FROM-TO]|all} FILE.sdt  write that part of FILE to the "
     "controller (asks first; --yes answers Yes)";
 constexpr const char* kShowUsage =
-    "show FILE.sdt       print every item of FILE: index, address, value, unit, meaning";
+    "show FILE.sdt [--format text|csv|json]\n"
+    "                      print every item of FILE: index, address, value, unit, meaning "
+    "(csv and json for other programs)";
 
 int Usage(Session& s, const char* usage) {
     s.Err() << "usage: quarvelta-cli " << usage << '\n';
@@ -229,40 +232,28 @@ int RunDownload(Session& s) {
 }
 
 int RunShow(Session& s) {
-    const QStringList& args = s.Opts().args;
-    if (args.size() != 1)
+    QStringList args = s.Opts().args;
+    ExportFormat format = ExportFormat::Text;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString value;
+        if (args[i] == u"--format" && i + 1 < args.size())
+            value = args.takeAt(i + 1);
+        else if (args[i].startsWith(u"--format="))
+            value = args[i].mid(9);
+        else
+            continue;
+        if (!ExportFormatFromWord(value, format))
+            return Usage(s, kShowUsage);
+        args.removeAt(i--);
+    }
+    if (args.size() != 1 || args[0].startsWith(u"--"))
         return Usage(s, kShowUsage);
     // Items beyond the table are counted but not kept.
     const SdtReadResult r = ReadSetupFile(args[0]);
     if (r.status != SdtStatus::Valid)
         return Fail(s, FileProblem(args[0], r));
-    QTextStream& out = s.Out();
-    out << "file:    " << args[0] << '\n' << "version: " << r.data.Version;
-    if (r.data.Version != VersionKey())
-        out << "  (this program writes " << VersionKey() << ')';
-    out << '\n'
-        << QStringLiteral("items:   %1 addresses, %2 values\n")
-               .arg(r.data.Address.size())
-               .arg(r.data.Value.size());
-    out << QStringLiteral("%1  %2  %3  %4  %5\n")
-               .arg(QStringLiteral("index"), 5)
-               .arg(QStringLiteral("address"), -8)
-               .arg(QStringLiteral("value"), 11)
-               .arg(QStringLiteral("unit"), -8)
-               .arg(QStringLiteral("meaning"));
-    for (int i = 0; i <= kDataCount; ++i) {
-        const ItemInfo info = DataItem(i);
-        const bool hasAddress = size_t(i) < r.data.Address.size();
-        const bool hasValue = size_t(i) < r.data.Value.size();
-        out << QStringLiteral("%1  %2  %3  %4  %5\n")
-                   .arg(i, 5)
-                   .arg(hasAddress ? r.data.Address[size_t(i)] : QStringLiteral("-"), -8)
-                   .arg(hasValue ? QString::number(r.data.Value[size_t(i)]) : QStringLiteral("-"),
-                        11)
-                   .arg(info.unit, -8)
-                   .arg(info.meaning);
-    }
-    out.flush();
+    s.Out() << QString::fromUtf8(ExportDataSet(format, r.data, args[0]));
+    s.Out().flush();
     return 0;
 }
 

@@ -3,9 +3,11 @@
 
 #include "link/BoardConstants.h"
 #include "link/ProgramTransfer.h"
+#include "link/ProgramVerify.h"
 #include "link/SafeFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <optional>
@@ -83,10 +85,27 @@ bool RunTransfer(Session& s, ProgramTransfer& transfer) {
     return false;
 }
 
+// The read-back of what the download sent; false (after the verify's own message) when the
+// board does not hold it.
+bool RunVerify(Session& s, const ProgramDownload& download) {
+    RSComm& link = s.Link();
+    ProgramVerify verify(link, ProgramVerify::PlanAfter(download, link));
+    QElapsedTimer clock;
+    clock.start();
+    if (!RunTransfer(s, verify))
+        return false;
+    s.Out() << QStringLiteral("verified %1 bytes in %2 s\n")
+                   .arg(verify.Outcome().compared)
+                   .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1);
+    s.Out().flush();
+    return true;
+}
+
 int RunProgramDownload(Session& s) {
-    const QStringList& args = s.Opts().args;
-    if (args.size() != 1)
-        return Usage(s, "program-download FILE.kdx");
+    QStringList args = s.Opts().args;
+    const bool verify = args.removeAll(QStringLiteral("--verify")) > 0;
+    if (args.size() != 1 || args[0].startsWith(u"--"))
+        return Usage(s, "program-download FILE.kdx [--verify]");
     if (const std::optional<QString> problem = ReadSourceProblem(args[0]))
         return Fail(s, QFileInfo::exists(args[0])
                            ? *problem
@@ -107,7 +126,7 @@ int RunProgramDownload(Session& s) {
         return 1;
     s.Out() << "downloaded " << link.TransferRecordsDone() << " records\n";
     s.Out().flush();
-    return 0;
+    return !verify || RunVerify(s, transfer) ? 0 : 1;
 }
 
 int RunProgramUpload(Session& s) {
@@ -242,10 +261,12 @@ const CliRegister kBoard({QStringLiteral("board"),
                           QStringLiteral("board               firmware revision, fault code and "
                                          "the program identity in the board"),
                           RunBoard});
-const CliRegister kDownload({QStringLiteral("program-download"),
-                             QStringLiteral("program-download FILE.kdx  load the program file set "
-                                            "(.kdx .rev .hex [.lcf]) into the board"),
-                             RunProgramDownload});
+const CliRegister
+    kDownload({QStringLiteral("program-download"),
+               QStringLiteral("program-download FILE.kdx [--verify]  load the program file "
+                              "set (.kdx .rev .hex [.lcf]) into the board; "
+                              "--verify reads it back and compares"),
+               RunProgramDownload});
 const CliRegister kUpload({QStringLiteral("program-upload"),
                            QStringLiteral("program-upload FILE.kdx    read the board's program "
                                           "into .rev .hex [.lcf] (board type from FILE.kdx)"),

@@ -6,6 +6,7 @@
 #include "link/ProgramTransfer.h"
 #include "link/RSComm.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quarvelta {
@@ -28,6 +29,10 @@ QString ProgramDownload::ProgressText() const {
     return mLink.mWritingIdent
                ? QStringLiteral("Writing Program Ident ... ")
                : QStringLiteral("Writing to Program Address: ") + mLink.mCurrentProgramAdd;
+}
+
+std::vector<HexRecord> ProgramDownload::SentRecords() const {
+    return {mRecords.begin(), mRecords.begin() + std::ptrdiff_t(std::min(mNext, mRecords.size()))};
 }
 
 ProgramTransfer::Step ProgramDownload::Advance() {

@@ -78,6 +78,19 @@ QString ProgramTransfer::AddressText(uint32_t address) {
     return QStringLiteral("%1H").arg(address & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+QString ProgramTransfer::ReadBoardByte(uint32_t address) {
+    return mLink.ReadAddress(QStringLiteral("B%1").arg(address));
+}
+
+void ProgramTransfer::SetRecordCounts(int done, int total) {
+    mLink.mRecordsDone = done;
+    mLink.mRecordsTotal = total;
+}
+
+Prompts& ProgramTransfer::LinkPrompts() {
+    return mLink.mPrompts;
+}
+
 void ProgramTransfer::Abandon() {
     if (!mStarted || mEnded)
         return;

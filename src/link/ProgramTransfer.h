@@ -38,6 +38,7 @@
 
 namespace quarvelta {
 
+class Prompts;
 class RSComm;
 
 class ProgramTransfer {
@@ -92,6 +93,12 @@ protected:
     bool RefusedOffline(const QString& title);
     // "2000H": the record address as the progress text shows it.
     static QString AddressText(uint32_t address);
+    // For transfers that are not the link's own (ProgramVerify): one byte read with the link's
+    // read sequence (empty when it failed), the record counts of the progress, the link's
+    // prompts.
+    QString ReadBoardByte(uint32_t address);
+    void SetRecordCounts(int done, int total);
+    Prompts& LinkPrompts();
 
     RSComm& mLink;
 
@@ -113,6 +120,8 @@ public:
 
     bool RecordNext() const override;
     QString ProgressText() const override;
+    // The records in the order they went to the board (every one, once the download finished).
+    std::vector<HexRecord> SentRecords() const;
 
 private:
     enum class Phase {

@@ -29,6 +29,23 @@ public:
     void Tell(const QString& text, const QString& title, PromptIcon icon) {
         Ask(text, title, icon, PromptButtons::Ok);
     }
+
+    // What a question may carry beside its buttons: one more button that offers something
+    // else (its caption; pressing it closes the box with offerTaken set), and a check box
+    // (its caption; checked is its state when the box opens and when it closes).
+    struct Extras {
+        QString offer;
+        QString checkBox;
+        bool checked = false;
+        bool offerTaken = false;
+    };
+    // The default shows the plain question: no offer is taken and the check box keeps its
+    // state.
+    virtual PromptAnswer AskWithExtras(const QString& text, const QString& title, PromptIcon icon,
+                                       PromptButtons buttons, Extras& extras) {
+        extras.offerTaken = false;
+        return Ask(text, title, icon, buttons);
+    }
 };
 
 // The error message shape shared by every link operation and window procedure.

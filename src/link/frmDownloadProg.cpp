@@ -1,6 +1,7 @@
 #include "link/frmDownloadProg.h"
 
 #include "link/ProgramTransfer.h"
+#include "link/ProgramVerify.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "shell/uiUtility.h"
@@ -66,10 +67,14 @@ void frmDownloadProg::SetTransferMode(int mode) {
 }
 
 QString frmDownloadProg::TransferName() const {
+    if (mVerifying)
+        return QStringLiteral("verify");
     return mMode == 0 ? QStringLiteral("download") : QStringLiteral("upload");
 }
 
 QString frmDownloadProg::TransferTitle() const {
+    if (mVerifying)
+        return QStringLiteral("Program Verify");
     return mMode == 0 ? QStringLiteral("Program Download") : QStringLiteral("Program Upload");
 }
 
@@ -96,8 +101,24 @@ StepRunner::Next frmDownloadProg::Step() {
         mStarted = true;
         return StepRunner::Next::Now;
     }
+    if (s == ProgramTransfer::Step::Finished && mMode == 0 && mVerify && !mVerifying) {
+        StartVerify();
+        return StepRunner::Next::Now;
+    }
     Finish(s == ProgramTransfer::Step::Cancelled);
     return StepRunner::Next::Stop;
+}
+
+// The download has ended with every record in the board: what it sent is read back next.
+void frmDownloadProg::StartVerify() {
+    const auto& download = static_cast<const ProgramDownload&>(*mTransfer);
+    std::unique_ptr<ProgramTransfer> verify =
+        std::make_unique<ProgramVerify>(mLink, ProgramVerify::PlanAfter(download, mLink));
+    mTransfer = std::move(verify);
+    mVerifying = true;
+    lblWaitDisplay->setText(QStringLiteral("Verifying Program at Address: "));
+    prgWaitDisplay->setRange(0, 1);
+    prgWaitDisplay->setValue(0);
 }
 
 void frmDownloadProg::Tick() {
@@ -129,7 +150,12 @@ void frmDownloadProg::Finish(bool stopped) {
 void frmDownloadProg::ReportStop() {
     const int done = mTransfer->RecordsDone();
     QString text;
-    if (mMode == 0) {
+    if (mVerifying) {
+        text = QStringLiteral("Program not verified.\r\n\r\nThe verify was stopped after %1 of %2 "
+                              "records: the program in the board has been checked only in part.")
+                   .arg(done)
+                   .arg(mTransfer->RecordsTotal());
+    } else if (mMode == 0) {
         text = done > 0 ? QStringLiteral("Program not loaded.\r\n\r\nThe download was stopped "
                                          "after %1 of %2 records: the board does not hold a "
                                          "complete program. Download the program again.")
@@ -165,11 +191,14 @@ void frmDownloadProg::reject() {
         return;
     }
     mRunner->Pause(); // nothing moves while the question is open
-    const PromptAnswer a =
-        mPrompts.Ask(QStringLiteral("Do you wish to stop the program %1?").arg(TransferName()) +
-                         (mMode == 0 ? QStringLiteral("\r\n\r\nThe program will not be loaded.")
-                                     : QStringLiteral("\r\n\r\nNo file will be written.")),
-                     TransferTitle(), PromptIcon::Warning, PromptButtons::YesNo);
+    const QString consequence =
+        mVerifying   ? QStringLiteral("\r\n\r\nThe program in the board will not be checked "
+                                        "completely.")
+        : mMode == 0 ? QStringLiteral("\r\n\r\nThe program will not be loaded.")
+                     : QStringLiteral("\r\n\r\nNo file will be written.");
+    const PromptAnswer a = mPrompts.Ask(
+        QStringLiteral("Do you wish to stop the program %1?").arg(TransferName()) + consequence,
+        TransferTitle(), PromptIcon::Warning, PromptButtons::YesNo);
     mRunner->Resume();
     if (a == PromptAnswer::Yes && !mTransfer->Ended())
         mTransfer->Cancel();

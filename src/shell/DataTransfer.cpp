@@ -150,11 +150,23 @@ DataTransfer::DataTransfer(RSComm& link, modUtility& u) : mLink(link), mU(u) {}
 
 bool DataTransfer::Start(int mode) {
     mU.gTransferMode = int16_t(mode);
+    return Begin(mode, PlanTransfer(mode, mU.gLabelFrom, mU.gLabelTo));
+}
+
+bool DataTransfer::StartUpload(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, kDataCount);
+    return Begin(kUploadAll, {first <= last, first, last, std::max(last - first + 1, 0),
+                              TransferStatusText(kUploadAll)});
+}
+
+bool DataTransfer::Begin(int mode, const TransferPlan& plan) {
     mMode = mode;
-    mPlan = PlanTransfer(mode, mU.gLabelFrom, mU.gLabelTo);
+    mPlan = plan;
     mNext = mPlan.first;
     mProgress = 0;
     mCancel = false;
+    mTransferred.assign(size_t(kDataItemCount), false);
     mDone = !mPlan.valid;
     mResult = Step::Finished;
     // A table shorter than the map (never built by this program) is brought to full size so
@@ -209,8 +221,10 @@ DataTransfer::Step DataTransfer::Upload(int i) {
                 continue; // one more try; the read switches the board's mode afresh
             if (r == LinkResult::EchoMismatch || r == LinkResult::CommFailure || mLink.CommError)
                 return Step::Failed; // what failed to arrive is not stored
-            if (r == LinkResult::Ok)
+            if (r == LinkResult::Ok) {
                 mU.gDataSet.Value[size_t(i)] = NumericValue(text);
+                mTransferred[size_t(i)] = true;
+            }
             break; // a refused address has been reported by the link; the value stays
         }
     }
@@ -229,6 +243,7 @@ DataTransfer::Step DataTransfer::Download(int i) {
         // RSWrite has made its second attempt already: a wrong echo now is a failed item.
         if (r == LinkResult::EchoMismatch || r == LinkResult::CommFailure || mLink.CommError)
             return Step::Failed;
+        mTransferred[size_t(i)] = r == LinkResult::Ok;
     }
     ++mNext;
     ++mProgress;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace quarvelta {
 
@@ -87,6 +88,9 @@ public:
     // Sets gTransferMode and prepares the plan (label modes use gLabelFrom / gLabelTo).
     // False when the mode transfers nothing.
     bool Start(int mode);
+    // An upload of the items first..last (clamped into the table) that no menu command makes,
+    // for reading the controller's values into memory; gTransferMode is left as it is.
+    bool StartUpload(int first, int last);
     // Transfers the next item. When the link is busy with another operation the item waits
     // for the next call.
     Step Next();
@@ -102,8 +106,12 @@ public:
     // Index of the item Next() will transfer (or the one that failed).
     int CurrentItem() const { return mNext; }
     const TransferPlan& Plan() const { return mPlan; }
+    // Per item: whether this transfer moved it (read or written with the board's answer). An
+    // item without an address, or whose address or value the link refused, was not moved.
+    const std::vector<bool>& ItemsTransferred() const { return mTransferred; }
 
 private:
+    bool Begin(int mode, const TransferPlan& plan);
     Step Upload(int i);
     Step Download(int i);
     Step Finish(Step s);
@@ -114,6 +122,7 @@ private:
     int mMode = -1;
     int mNext = 0;
     int mProgress = 0;
+    std::vector<bool> mTransferred;
     bool mCancel = false;
     bool mDone = true;
     Step mResult = Step::Finished;

@@ -11,6 +11,7 @@
 #include "shell/frmData.h"
 #include "shell/frmMain.h"
 #include "shell/modUtility.h"
+#include "shell/uiCompareCommands.h"
 #include "shell/uiHelpViewer.h"
 #include "shell/uiRefreshingWindow.h"
 #include "windows/frmSetup.h"
@@ -88,6 +89,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mFiles->SetCaptionSink([this](const QString& c) { ShowCaption(c); });
     mFiles->FileNew();
     mReports = std::make_unique<ReportCommands>(*this, this);
+    mCompare = std::make_unique<CompareCommands>(*this, this);
     mLoaded = true;
 
     // A child of the window, so that it is found by its name like every other control.

@@ -19,6 +19,7 @@ class QMenu;
 namespace quarvelta {
 
 class Clock;
+class CompareCommands;
 class FileDialogs;
 class HelpViewer;
 class Prompts;
@@ -96,6 +97,9 @@ public:
     void ColorControlPasscode(); // Edit > Color Control Passcode (online only)
     void HelpAbout();            // Help > About QUARVELTA: the About box, modeless
     QWidget* AboutBox() const;
+    // Data-set comparison (CompareCommands): File > Compare with Controller..., whose
+    // differences window can start the download of everything.
+    void CompareWithController();
     // The shutdown sequence; false when it was abandoned (the window stays).
     bool ShutDown();
     bool IsShutDown() const { return mShutDown; }
@@ -126,7 +130,7 @@ private:
     void LinkWaiting(bool waiting); // the link's wait hook
     void CloseChild(int i);
     void Transfer(int mode);
-    void RunProgramTransfer(int mode);
+    void RunProgramTransfer(int mode, bool verify = false);
     void ShowCaption(const QString& caption);
 
     Prompts& mPrompts;
@@ -137,6 +141,7 @@ private:
     std::unique_ptr<RSComm> gRSComm;
     std::unique_ptr<SetupFileCommands> mFiles;
     std::unique_ptr<ReportCommands> mReports;
+    std::unique_ptr<CompareCommands> mCompare;
 
     QString mHelpFile;
     QString mCaption;

@@ -9,6 +9,7 @@
 #include "shell/frmMDIMain.h"
 #include "shell/frmProcessing.h"
 #include "shell/modUtility.h"
+#include "shell/uiCompareCommands.h"
 #include "shell/uiHelpViewer.h"
 
 #include <QAction>
@@ -58,9 +59,17 @@ void frmMDIMain::UploadData(int index) {
 }
 
 void frmMDIMain::DownloadData(int index) {
-    if (!ConfirmTransfer(mPrompts, false))
+    if (!mCompare->ConfirmDownload(index))
         return;
     Transfer(index + 10);
+}
+
+void frmMDIMain::CompareWithController() {
+    if (mShutDown || gRSComm->Busy())
+        return;
+    // The differences were just shown: the question comes without the offer to show them.
+    if (mCompare->CompareWithController() && ConfirmTransfer(mPrompts, false))
+        Transfer(kDownloadAll);
 }
 
 void frmMDIMain::Transfer(int mode) {

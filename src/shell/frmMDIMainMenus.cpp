@@ -62,6 +62,8 @@ const MenuRow kMenus[] = {
     {Kind::Item, "mnuFileDownload", "mnuFileDownloadData(2)", "Label Data", "", false, kDownload, 2},
     {Kind::Separator, "mnuFileDownload", "mnuFileDownloadData(3)"},
     {Kind::Item, "mnuFileDownload", "mnuFileDownloadData(4)", "All", "", false, kDownload, 4},
+    {Kind::Item, "mnuFile", "mnuFileCompare", "Co&mpare with Controller...", "",
+     false, [](frmMDIMain& m, int) { m.CompareWithController(); }},
     {Kind::Separator, "mnuFile", "mnuFileSeparator3"},
     {Kind::Item, "mnuFile", "mnuFilePrintSetup", "&Report Setup", "",
      false, [](frmMDIMain& m, int) { m.Reports().ReportSetup(); }},

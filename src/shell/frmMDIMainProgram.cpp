@@ -1,10 +1,11 @@
 // The main window's commands for the link's own windows: the comm port settings, and the
-// program download and upload in their progress window.
+// program download (with its verify) and upload in their progress window.
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "link/frmDownloadProg.h"
 #include "link/frmSetupComm.h"
 #include "shell/FileDialogs.h"
+#include "shell/ToolSettings.h"
 #include "shell/frmMDIMain.h"
 #include "shell/modUtility.h"
 
@@ -37,13 +38,27 @@ void frmMDIMain::DownloadProgram() {
     gRSComm->DownloadFile(mU.gProgramFilePath);
     if (!gRSComm->ValidProgram())
         return;
-    if (mPrompts.Ask(QStringLiteral("You are about to download \"%1\" to the R2600.\r\n\r\nDo you "
-                                    "wish to continue?")
-                         .arg(QFileInfo(mU.gProgramFilePath).fileName()),
-                     QStringLiteral("Program Download"), PromptIcon::Question,
-                     PromptButtons::YesNo) != PromptAnswer::Yes)
+    // The question offers the read-back of the program; the choice is kept for next time.
+    const QString settingsPath = ToolSettingsPath(mU.ProgramDir());
+    ToolSettings settings = ReadToolSettings(settingsPath);
+    Prompts::Extras extras;
+    extras.checkBox = QStringLiteral("&Verify after download");
+    extras.checked = settings.verifyAfterDownload;
+    if (mPrompts.AskWithExtras(QStringLiteral("You are about to download \"%1\" to the R2600.\r\n"
+                                              "\r\nDo you wish to continue?")
+                                   .arg(QFileInfo(mU.gProgramFilePath).fileName()),
+                               QStringLiteral("Program Download"), PromptIcon::Question,
+                               PromptButtons::YesNo, extras) != PromptAnswer::Yes)
         return;
-    RunProgramTransfer(0);
+    if (extras.checked != settings.verifyAfterDownload) {
+        settings.verifyAfterDownload = extras.checked;
+        if (const std::optional<QString> why = WriteToolSettings(settingsPath, settings))
+            mPrompts.Tell(QStringLiteral("The choice \"Verify after download\" could not be kept "
+                                         "for the next download:\r\n") +
+                              *why,
+                          QStringLiteral("QUARVELTA"), PromptIcon::Information);
+    }
+    RunProgramTransfer(0, extras.checked);
 }
 
 // The board's program into the file set of a program file: the board type comes from that
@@ -73,11 +88,12 @@ void frmMDIMain::UploadProgram() {
 }
 
 // The background update leaves the board alone for the length of the transfer.
-void frmMDIMain::RunProgramTransfer(int mode) {
+void frmMDIMain::RunProgramTransfer(int mode, bool verify) {
     mBackgroundTimer.stop();
     {
         frmDownloadProg progress(*gRSComm, mPrompts, this);
         progress.SetTransferMode(mode);
+        progress.SetVerify(verify);
         RunModal(progress);
     }
     if (!mShutDown)

@@ -1,9 +1,11 @@
 #include "shell/uiPrompts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace quarvelta {
 namespace {
@@ -76,15 +78,37 @@ QWidget* QtPrompts::Parent() const {
 
 PromptAnswer QtPrompts::Ask(const QString& text, const QString& title, PromptIcon icon,
                             PromptButtons buttons) {
+    Extras none;
+    return AskWithExtras(text, title, icon, buttons, none);
+}
+
+PromptAnswer QtPrompts::AskWithExtras(const QString& text, const QString& title, PromptIcon icon,
+                                      PromptButtons buttons, Extras& extras) {
     const ButtonSet set = BoxButtons(buttons);
     QPointer<QMessageBox> box =
         new QMessageBox(BoxIcon(icon), title, DisplayText(text), set.buttons, Parent());
     box->setDefaultButton(set.defaultButton);
     box->setEscapeButton(set.escapeButton);
+    QAbstractButton* offer = nullptr;
+    if (!extras.offer.isEmpty()) {
+        offer = box->addButton(extras.offer, QMessageBox::ActionRole);
+        offer->setObjectName(QStringLiteral("cmdOffer"));
+    }
+    if (!extras.checkBox.isEmpty()) {
+        auto* check = new QCheckBox(extras.checkBox, box);
+        check->setObjectName(QStringLiteral("chkExtra"));
+        check->setChecked(extras.checked);
+        box->setCheckBox(check);
+    }
+    extras.offerTaken = false;
     box->exec();
     if (box.isNull())
         return EscapeAnswer(buttons);
-    const auto clicked = box->standardButton(box->clickedButton());
+    if (box->checkBox() != nullptr)
+        extras.checked = box->checkBox()->isChecked();
+    QAbstractButton* pressed = box->clickedButton();
+    extras.offerTaken = offer != nullptr && pressed == offer;
+    const auto clicked = box->standardButton(pressed);
     delete box;
     switch (clicked) {
     case QMessageBox::Ok:

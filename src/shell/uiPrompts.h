@@ -11,6 +11,10 @@ class QtPrompts final : public Prompts {
 public:
     PromptAnswer Ask(const QString& text, const QString& title, PromptIcon icon,
                      PromptButtons buttons) override;
+    // The offer is a button of its own (objectName "cmdOffer"), the check box sits below the
+    // text ("chkExtra").
+    PromptAnswer AskWithExtras(const QString& text, const QString& title, PromptIcon icon,
+                               PromptButtons buttons, Extras& extras) override;
     std::optional<QString> Input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     std::optional<QString> InputSecret(const QString& prompt, const QString& title) override;

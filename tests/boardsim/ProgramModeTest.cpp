@@ -38,6 +38,20 @@ TEST(ProgramMode, RecordsAreAnsweredOnlyWithTheirSum) {
     EXPECT_EQ(Feed(b, {3}), Bytes({0})); // not armed any more
 }
 
+TEST(ProgramMode, AFailingCellKeepsAnotherByteThanTheEchoAndTheSumSay) {
+    BoardModel b('D');
+    b.Faults().corruptStoreAddress = 0x2001;
+    b.Poke(board::kLoadEnableAddress, board::kLoadEnableValue);
+    EXPECT_EQ(Feed(b, {0xFF, 3}), Bytes({0x55, 0x55}));
+    EXPECT_EQ(Feed(b, {2, 0x20, 0x00, 0x10, 0x20}), Bytes({(2 + 0x20 + 0x10 + 0x20) & 0xFF}));
+    EXPECT_EQ(b.Peek(0x2000), 0x10);
+    EXPECT_EQ(b.Peek(0x2001), 0x21);
+    // A write in write mode: echoed as sent, kept altered.
+    EXPECT_EQ(Feed(b, {0xFF, 0xFF, 2, 0x20, 0x01, 0x44}),
+              Bytes({0x55, 0x55, 0x55, 0x20, 0x01, 0x44}));
+    EXPECT_EQ(b.Peek(0x2001), 0x45);
+}
+
 TEST(ProgramMode, RefusedWithoutTheKeyAndOnPlsBoards) {
     BoardModel plc('D');
     EXPECT_EQ(Feed(plc, {0xFF, 3}), Bytes({0x55, 0}));

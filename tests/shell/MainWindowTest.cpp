@@ -45,6 +45,7 @@ const MenuRow kMenu[] = {
     {"mnuFileDownloadData(1)", "Shift Data", "", true, false},
     {"mnuFileDownloadData(2)", "Label Data", "", true, false},
     {"mnuFileDownloadData(4)", "All", "", true, false},
+    {"mnuFileCompare", "Co&mpare with Controller...", "", true, false},
     {"mnuFilePrintSetup", "&Report Setup", "", true, false},
     {"mnuFilePrint", "&Print Report...", "Ctrl+P", true, false},
     {"mnuFilePrintPreview", "Print Pre&view...", "", true, false},

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -61,6 +62,45 @@ TEST(QtPromptsTest, ShowsTextsIconsAndButtonsAndReturnsTheAnswer) {
               PromptAnswer::No);
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
+TEST(QtPromptsTest, AQuestionWithAnOfferAndACheckBox) {
+    QtPrompts prompts;
+    const QString text = QStringLiteral("You are about to Download Data to the PLC");
+    Prompts::Extras extras;
+    extras.offer = QStringLiteral("&Show Differences...");
+    extras.checkBox = QStringLiteral("&Verify after download");
+    extras.checked = true;
+    QString offerText;
+    bool shownChecked = false;
+    auto offer = ModalAnswer::Of<QMessageBox>([&](QMessageBox* box) {
+        auto* button = box->findChild<QPushButton*>(QStringLiteral("cmdOffer"));
+        offerText = button->text();
+        shownChecked = box->checkBox()->isChecked();
+        box->checkBox()->setChecked(false);
+        button->click();
+    });
+    EXPECT_EQ(prompts.AskWithExtras(text, QStringLiteral("Data Download"), PromptIcon::Question,
+                                    PromptButtons::YesNo, extras),
+              PromptAnswer::No);
+    EXPECT_TRUE(extras.offerTaken);
+    EXPECT_EQ(offerText, QStringLiteral("&Show Differences..."));
+    EXPECT_TRUE(shownChecked);
+    EXPECT_FALSE(extras.checked); // what the box showed when it closed
+
+    Seen seen;
+    auto yes = ModalAnswer::Of<QMessageBox>([&seen](QMessageBox* box) {
+        seen = {box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
+        box->checkBox()->setChecked(true);
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(prompts.AskWithExtras(text, QStringLiteral("Data Download"), PromptIcon::Question,
+                                    PromptButtons::YesNo, extras),
+              PromptAnswer::Yes);
+    EXPECT_FALSE(extras.offerTaken);
+    EXPECT_TRUE(extras.checked);
+    EXPECT_EQ(seen.text, text);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
 }
 
 TEST(QtFileDialogsTest, OpenStartsInTheFolderOfThePatternWithTheFilter) {

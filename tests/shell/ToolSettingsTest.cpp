@@ -1,0 +1,64 @@
+// The tool's own settings file beside the comm settings: defaults, the round trip, other
+// settings kept, and what it refuses to read or replace.
+#include "shell/ToolSettings.h"
+
+#include "support/SpecialFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace quarvelta {
+namespace {
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(ToolSettings, LivesBesideTheCommSettingsAndRoundTrips) {
+    QTemporaryDir dir;
+    const QString path = ToolSettingsPath(dir.path());
+    EXPECT_EQ(path, dir.path() + QStringLiteral("/Support/Settings.cfg"));
+    EXPECT_FALSE(ReadToolSettings(path).verifyAfterDownload); // no file: the default
+    ASSERT_FALSE(WriteToolSettings(path, ToolSettings{true}));
+    EXPECT_EQ(Read(path), QByteArray("VerifyAfterDownload=1\r\n"));
+    EXPECT_TRUE(ReadToolSettings(path).verifyAfterDownload);
+    ASSERT_FALSE(WriteToolSettings(path, ToolSettings{false}));
+    EXPECT_FALSE(ReadToolSettings(path).verifyAfterDownload);
+}
+
+TEST(ToolSettings, OtherLinesAreKeptAndOddValuesReadAsOff) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Settings.cfg");
+    Write(path, "Future=yes\nVerifyAfterDownload = 1 \r\n# a note\n\n");
+    EXPECT_TRUE(ReadToolSettings(path).verifyAfterDownload);
+    ASSERT_FALSE(WriteToolSettings(path, ToolSettings{false}));
+    EXPECT_EQ(Read(path), QByteArray("VerifyAfterDownload=0\r\nFuture=yes\r\n# a note\r\n"));
+    Write(path, "VerifyAfterDownload=yes please\n");
+    EXPECT_FALSE(ReadToolSettings(path).verifyAfterDownload);
+}
+
+TEST(ToolSettings, AFifoIsNeitherReadNorReplaced) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Settings.cfg");
+    ASSERT_TRUE(test::MakeFifo(path));
+    test::WithFifoWatchdog({path}, [&] {
+        EXPECT_FALSE(ReadToolSettings(path).verifyAfterDownload);
+        const std::optional<QString> why = WriteToolSettings(path, ToolSettings{true});
+        ASSERT_TRUE(why);
+        EXPECT_TRUE(why->contains(QStringLiteral("not a regular file"))) << why->toStdString();
+    });
+    EXPECT_EQ(test::NodeKind(path), mode_t(S_IFIFO));
+}
+
+} // namespace
+} // namespace quarvelta
