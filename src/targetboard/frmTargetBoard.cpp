@@ -64,6 +64,8 @@ frmTargetBoard::frmTargetBoard(ShellContext& shell, QWidget* parent)
 
     tabTargetBoard = new QTabWidget(this);
     tabTargetBoard->setObjectName(QStringLiteral("tabTargetBoard"));
+    // All four tabs in view: Tab goes from the tab bar straight into the page.
+    tabTargetBoard->setUsesScrollButtons(false);
     constexpr const char* kTabs[] = {"&Fault Codes / Status", "&Program Ident/Revision",
                                      "&Set Network Address", "S&et Time && Date"};
     for (int k = 0; k < 4; ++k) {
