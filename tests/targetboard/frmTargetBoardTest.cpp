@@ -273,6 +273,45 @@ TEST_F(TargetBoardWindowTest, AnAddressAbove32IsRefusedUnderTheFieldsTitle) {
     EXPECT_EQ(board.Peek(8180), 12);
 }
 
+TEST_F(TargetBoardWindowTest, AFieldBeingEditedIsNotOverwrittenAndASpinnerStepIsWritten) {
+    board.Poke(8180, 7);
+    Show('A');
+    Pass();
+    ShowPage(2);
+    QTest::mouseClick(Field(0), Qt::LeftButton);
+    QTest::keyClicks(Field(0), QStringLiteral("2"));
+    board.Poke(8180, 9);
+    Pass();
+    Pass();
+    EXPECT_EQ(Field(0)->text(), QStringLiteral("2"));
+    EXPECT_TRUE(window->Fields().State().Editing(0));
+    QTest::keyClick(Field(0), Qt::Key_Escape);
+    QTest::keyClick(Field(0), Qt::Key_Escape);
+    // The second Esc leaves the field with its entry value, which is committed on the way.
+    FirstPassOver();
+    Pass();
+    EXPECT_EQ(board.Peek(8180), 7);
+    EXPECT_EQ(Field(0)->text(), QStringLiteral("07"));
+
+    Control<UpDownSpinner>("updSetup", 0)->StepBy(1);
+    FirstPassOver();
+    EXPECT_EQ(board.Peek(8180), 8);
+}
+
+TEST_F(TargetBoardWindowTest, ClosingDuringTheFirstPassStopsIt) {
+    program.Write('A', QByteArray("PROG1;12?\r\n"), std::nullopt);
+    window = new frmTargetBoard(shell);
+    ASSERT_TRUE(window->Prepare(program.Kdx()));
+    window->show();
+    ASSERT_TRUE(window->FirstPassRunning());
+    QCoreApplication::processEvents(); // a step or two
+    delete window.data();
+    const int64_t received = board.BytesReceived();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(board.BytesReceived(), received);
+}
+
 // --- Clock ---
 
 TEST_F(TargetBoardWindowTest, ClockLabelsFollowTheComputersClock) {
