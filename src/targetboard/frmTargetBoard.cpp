@@ -456,9 +456,11 @@ StepRunner::Next frmTargetBoard::IdentStep() {
     if (!link.CommError) {
         const QString value = link.RSRead(IdentAddress(n));
         if (!link.CommError) {
-            const QChar c(ushort(std::clamp<qint64>(LeadingNumber(value), 0, 255)));
+            // A name shorter than eight characters is padded with zero bytes, which show nothing.
+            const int code = int(std::clamp<qint64>(LeadingNumber(value), 0, 255));
+            const QString c = code == 0 ? QString() : QString(QChar(ushort(code)));
             if (n == 0)
-                lblRevIdentInPLC[0]->setText(QString(c));
+                lblRevIdentInPLC[0]->setText(c);
             else if (n < 8)
                 lblRevIdentInPLC[0]->setText(lblRevIdentInPLC[0]->text() + c);
             else if (n == 8)

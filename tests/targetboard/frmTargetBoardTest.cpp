@@ -216,6 +216,13 @@ TEST_F(TargetBoardWindowTest, OpeningOfflineBringsTheLinkOnlineAndReadsTheBoard)
     EXPECT_EQ(Control<QLabel>("lblRevIdentInPLC", 2)->text(), QStringLiteral("177"));
 }
 
+TEST_F(TargetBoardWindowTest, ANameShorterThanEightCharactersShowsWithoutItsPadding) {
+    for (int n = 0; n < 8; ++n)
+        board.Poke(61424 + n, uint8_t(QByteArray("QV\0\0\0\0\0\0", 8)[n]));
+    Show('A');
+    EXPECT_EQ(Control<QLabel>("lblRevIdentInPLC", 0)->text(), QStringLiteral("QV"));
+}
+
 TEST_F(TargetBoardWindowTest, ASilentBoardTakesTheToolOfflineAndOffersGoOnline) {
     board.Faults().silent = true;
     Show('A');
