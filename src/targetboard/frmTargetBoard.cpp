@@ -95,6 +95,7 @@ frmTargetBoard::frmTargetBoard(ShellContext& shell, QWidget* parent)
     buttons->addWidget(cmdGoOnline);
     buttons->addWidget(cmdOk);
     auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize); // a fixed border: not resizable
     column->addWidget(tabTargetBoard);
     column->addLayout(buttons);
 }
