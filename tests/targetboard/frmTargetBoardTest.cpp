@@ -378,6 +378,26 @@ TEST_F(TargetBoardWindowTest, ResetFaultsClearsTheCodesInOrderAndReadsThemAgain)
     EXPECT_FALSE(Button("cmdResetFaults")->isEnabled());
 }
 
+TEST_F(TargetBoardWindowTest, AFailedResetWriteStopsTheResetAndTheToolGoesOffline) {
+    board.Poke(8176, 0x0A);
+    Show('A');
+    Pass();
+    ASSERT_TRUE(Button("cmdResetFaults")->isEnabled());
+    board.ClearTraffic();
+    board.Faults().silentFromByte = board.BytesReceived() + 8; // inside the second write
+    prompts.Answer(PromptAnswer::Yes);
+    QTest::mouseClick(Button("cmdResetFaults"), Qt::LeftButton);
+    Pass();
+    Pass();
+    EXPECT_EQ(WritesTo(board, 8178), 1);
+    EXPECT_EQ(WritesTo(board, 8177), 0);
+    EXPECT_EQ(WritesTo(board, 8176), 0);
+    EXPECT_EQ(board.Peek(8176), 0x0A);
+    EXPECT_FALSE(link.OnlineMode);
+    EXPECT_FALSE(Button("cmdGoOnline")->isHidden());
+    EXPECT_EQ(Text(0), QLatin1String(kNoBoard));
+}
+
 TEST_F(TargetBoardWindowTest, ADamagedDescriptionFileIsToldOnceAndTheWindowGoesOn) {
     WriteFile(dir.path() + QStringLiteral("/Support/FaultErrCodes.txt"), "00,\"No fault\"\r\n05");
     board.Poke(61424, 'P');
