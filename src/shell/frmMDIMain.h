@@ -92,6 +92,8 @@ public:
     void CommPortSettings(); // Edit > Comm Port
     void DownloadProgram();  // File > Download Program
     void UploadProgram();    // File > Upload Program...
+    // --- Target Board Interface (frmTargetBoard) ---
+    void TargetBoardInterface(); // View > Target Board Interface
     // --- Shift data export, colour-control passcode, About box ---
     void ExportShiftData();      // File > Export Shift Data...
     void ColorControlPasscode(); // Edit > Color Control Passcode (online only)
@@ -131,6 +133,7 @@ private:
     void CloseChild(int i);
     void Transfer(int mode);
     void RunProgramTransfer(int mode, bool verify = false);
+    bool ChooseProgramFile(const QString& title);
     void ShowCaption(const QString& caption);
 
     Prompts& mPrompts;

@@ -87,7 +87,8 @@ const MenuRow kMenus[] = {
      false, [](frmMDIMain& m, int) { m.ColorControlPasscode(); }},
 
     {Kind::Menu, "", "mnuView", "&View"},
-    {Kind::Item, "mnuView", "mnuViewTargetBoardStatus", "&Target Board Interface"},
+    {Kind::Item, "mnuView", "mnuViewTargetBoardStatus", "&Target Board Interface", "",
+     false, [](frmMDIMain& m, int) { m.TargetBoardInterface(); }},
     {Kind::Separator, "mnuView", "mnuViewSep1"},
     {Kind::Check, "mnuView", "mnuViewOnline", "O&nline Data", "F3",
      false, [](frmMDIMain& m, int) { m.ViewOnline(); }},

@@ -1,5 +1,6 @@
 // The main window's commands for the link's own windows: the comm port settings, and the
-// program download (with its verify) and upload in their progress window.
+// program download (with its verify) and upload in their progress window, and the Target Board
+// Interface.
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "link/frmDownloadProg.h"
@@ -8,6 +9,7 @@
 #include "shell/ToolSettings.h"
 #include "shell/frmMDIMain.h"
 #include "shell/modUtility.h"
+#include "targetboard/frmTargetBoard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,17 +28,29 @@ void frmMDIMain::CommPortSettings() {
     RunModal(settings);
 }
 
+// The program file dialog and the link's check of the chosen set; false when the command ends.
+bool frmMDIMain::ChooseProgramFile(const QString& title) {
+    const std::optional<QString> path =
+        mDialogs.OpenFile(title, QString::fromLatin1(kProgramFileFilter), mU.gProgramFilePath);
+    if (!path)
+        return false;
+    mU.gProgramFilePath = *path;
+    gRSComm->DownloadFile(mU.gProgramFilePath);
+    return gRSComm->ValidProgram();
+}
+
+// Works offline without a prompt: the window brings the link online by itself.
+void frmMDIMain::TargetBoardInterface() {
+    if (mShutDown || gRSComm->Busy() ||
+        !ChooseProgramFile(QStringLiteral("Target Board Interface")))
+        return;
+    frmTargetBoard::InitializeForm(*this, mU.gProgramFilePath, this);
+}
+
 void frmMDIMain::DownloadProgram() {
     if (mShutDown || gRSComm->Busy() || !SwitchToOnline())
         return;
-    const std::optional<QString> path =
-        mDialogs.OpenFile(QStringLiteral("Download Program"),
-                          QString::fromLatin1(kProgramFileFilter), mU.gProgramFilePath);
-    if (!path)
-        return;
-    mU.gProgramFilePath = *path;
-    gRSComm->DownloadFile(mU.gProgramFilePath);
-    if (!gRSComm->ValidProgram())
+    if (!ChooseProgramFile(QStringLiteral("Download Program")))
         return;
     // The question offers the read-back of the program; the choice is kept for next time.
     const QString settingsPath = ToolSettingsPath(mU.ProgramDir());

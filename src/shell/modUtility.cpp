@@ -40,11 +40,14 @@ QString modUtility::Caption() const {
 }
 
 QString GeneralDateNow() {
+    return GeneralDate(QDateTime::currentDateTime());
+}
+
+QString GeneralDate(const QDateTime& now) {
     // The short date and the time with seconds, as the system writes them (no time zone).
     const QLocale l = QLocale::system();
     QString timeFormat = l.timeFormat(QLocale::LongFormat);
     timeFormat.remove(u't');
-    const QDateTime now = QDateTime::currentDateTime();
     return (l.toString(now.date(), QLocale::ShortFormat) + u' ' +
             l.toString(now.time(), timeFormat.trimmed()))
         .trimmed();

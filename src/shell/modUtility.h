@@ -5,6 +5,7 @@
 // with the windows.
 #include "shell/DataSet.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
@@ -63,6 +64,8 @@ private:
 
 // The present date and time in the system's general date format (what gUploadNOW holds).
 QString GeneralDateNow();
+// A moment in that format.
+QString GeneralDate(const QDateTime& moment);
 
 // Absolute form of path, its folder and base name; folder + "/" + base name + "." + ext.
 QString ChangeFileExt(const QString& path, const QString& ext);

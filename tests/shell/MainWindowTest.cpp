@@ -56,7 +56,7 @@ const MenuRow kMenu[] = {
     {"mnuEditCommPort", "Co&mm Port", "Ctrl+M", true, false},
     {"mnuEditPasscode", "Color Control Passcode", "", false, false},
     {"mnuView", "&View", "", true, false},
-    {"mnuViewTargetBoardStatus", "&Target Board Interface", "", false, false},
+    {"mnuViewTargetBoardStatus", "&Target Board Interface", "", true, false},
     {"mnuViewOnline", "O&nline Data", "F3", true, false},
     {"mnuViewOffline", "O&ffline Data", "F4", true, true},
     {"mnuWindow", "&Window", "", true, false},
