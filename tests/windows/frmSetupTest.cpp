@@ -11,6 +11,7 @@
 #include "support/RunPass.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/TestShell.h"
+#include "windows/WindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,47 +29,16 @@ namespace {
 
 constexpr int kMaxCycle = 690, kMaxOn = 692, kResponse = 1013, kGain = 1014, kMask = 694;
 
-class SetupWindowTest : public LinkFixture {
+class SetupWindowTest : public WindowFixture<frmSetup> {
 protected:
-    SetupWindowTest() : shell(link, port, u, report, prompts, dialogs) {
-        u.InitDataSets();
+    SetupWindowTest() {
         // A controller set up the way a new data set is.
         board.PokeWord(kMaxCycle, 500);
         board.Poke(kMaxOn, 200);
         board.Poke(kResponse, 25);
         board.Poke(kGain, 100);
     }
-    ~SetupWindowTest() override {
-        delete window.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
-    void Show() {
-        window = new frmSetup(shell);
-        shell.window = window;
-        window->resize(900, 500);
-        window->show();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        Pass();
-        prompts.Clear();
-    }
-    void ShowOnline() {
-        Open();
-        Show();
-        board.ClearTraffic();
-    }
-    // A refresh pass, once the fields' hold on the refresh has ended.
-    void Pass() {
-        Settle();
-        RunPass(window->Refresh());
-    }
-
-    template <class T> T* Control(const QString& name) const {
-        T* w = window->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
     QLineEdit* Field(int i) const {
         return Control<QLineEdit>(QStringLiteral("txtSetup(%1)").arg(i));
     }
@@ -78,25 +48,13 @@ protected:
     QPushButton* Sink() const { return Control<QPushButton>(QStringLiteral("cmdDefault")); }
     const EntryFieldSet& Fields() const { return window->Fields().State(); }
 
-    // Keys as the keyboard gives them, to the widget that has the focus.
-    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
-        QTest::keyClick(target, Qt::Key(key), mods);
-    }
-    void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
     void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
     // Until the fields' work of the coming turns (a refusal's message, the hold on the refresh
     // and the lost-focus run at its end) is done.
-    void Settle() {
+    void Settle() override {
         RunUntil(
             [this] { return !window->Fields().RefusalPending() && !window->Fields().Holding(); });
     }
-
-    modUtility u;
-    modReport report;
-    ScriptedFileDialogs dialogs;
-    TestShell shell;
-    QPointer<frmSetup> window;
 };
 
 TEST_F(SetupWindowTest, ControlsCarryTheirNamesCaptionsRangesAndAccessKeys) {
