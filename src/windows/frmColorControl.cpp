@@ -173,6 +173,15 @@ frmColorControl::frmColorControl(ShellContext& shell, QWidget* parent)
     right->addWidget(&status);
     right->addWidget(&manual);
     right->addStretch(1);
+    // Tab goes along a ductor's row (ON, then CYCLE) and then to the next row.
+    QWidget* previous = txtColorCtrl[kLabelField];
+    for (int d = 0; d < kDuctors; ++d)
+        for (QWidget* next : {txtColorCtrl[size_t(d)], txtColorCtrl[size_t(d + 8)]}) {
+            setTabOrder(previous, next);
+            previous = next;
+        }
+    setTabOrder(previous, txtColorCtrl[kStationField]);
+
     auto* page = new QHBoxLayout(this);
     page->addWidget(&left, 0, Qt::AlignTop);
     page->addLayout(right);
