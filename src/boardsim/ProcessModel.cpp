@@ -70,6 +70,19 @@ void ProcessModel::Tick(MonoTime elapsed) {
     UpdateSpeed(seconds);
     UpdateDuctors(mSpeed * seconds / 60.0 * 10.0); // tenths of a can
     UpdateInputs(seconds);
+    UpdateResponseTimes();
+}
+
+void ProcessModel::UpdateResponseTimes() {
+    // Each solenoid has response times of its own; B63 selects the one reported. The tool
+    // writes the station's bit, and the station number itself when it goes online: for
+    // stations 1 and 2 the two coincide; any other value selects by its lowest set bit.
+    const uint8_t select = mBoard.Peek(kStationByte);
+    int station = 0;
+    while (station < 7 && select != 0 && ((select >> station) & 1) == 0)
+        ++station;
+    mBoard.PokeWord(520, uint16_t(18 + 3 * station)); // ON response time, ms
+    mBoard.PokeWord(522, uint16_t(22 + 2 * station)); // OFF response time, ms
 }
 
 void ProcessModel::UpdateSpeed(double seconds) {

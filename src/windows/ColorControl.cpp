@@ -26,7 +26,9 @@ DurationRange OnRange(int32_t cycle, int32_t maxOn) {
     return {0, int64_t(cycle) >= int64_t(maxOn) + kCycleMargin ? maxOn : Offset(cycle, -1)};
 }
 
-DurationRange CycleRange(int32_t on, int32_t maxCycle) { return {Offset(on, 1), maxCycle}; }
+DurationRange CycleRange(int32_t on, int32_t maxCycle) {
+    return {Offset(on, 1), maxCycle};
+}
 
 QString RecalledOn(const QString& stored, int32_t maxOn) {
     return IntegerValue(stored) <= maxOn ? stored : QStringLiteral("0");
@@ -37,8 +39,12 @@ QString RecalledCycle(const QString& stored, int32_t on, int32_t maxCycle) {
     return v < int64_t(on) + kCycleMargin || v > maxCycle ? QStringLiteral("200") : stored;
 }
 
-int32_t LabelIndex(int64_t label) { return int32_t(std::clamp<int64_t>(label, 0, kLabelCount - 1)); }
+int32_t LabelIndex(int64_t label) {
+    return int32_t(std::clamp<int64_t>(label, 0, kLabelCount - 1));
+}
 
-int LabelBase(int32_t labelIndex) { return FirstItemOfLabel(LabelIndex(labelIndex)); }
+int LabelBase(int32_t labelIndex) {
+    return FirstItemOfLabel(LabelIndex(labelIndex));
+}
 
 } // namespace quarvelta

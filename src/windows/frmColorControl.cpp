@@ -65,7 +65,8 @@ frmColorControl::frmColorControl(ShellContext& shell, QWidget* parent)
         fraColorCtrl[size_t(f)]->setObjectName(Indexed("fraColorCtrl", f));
     }
     auto bind = [this](QWidget& frame, int i, int low, int high, bool duration) {
-        const EntryFieldWidgets w = MakeEntryField(frame, QStringLiteral("ColorCtrl"), i, low, high);
+        const EntryFieldWidgets w =
+            MakeEntryField(frame, QStringLiteral("ColorCtrl"), i, low, high);
         w.row->setFixedWidth(80);
         EntryFieldOptions options(kTitle);
         options.skipUnchanged = duration;
@@ -188,7 +189,9 @@ frmColorControl::frmColorControl(ShellContext& shell, QWidget* parent)
     page->addStretch(1);
 }
 
-bool frmColorControl::RecallRunning() const { return mRecall->Running(); }
+bool frmColorControl::RecallRunning() const {
+    return mRecall->Running();
+}
 
 void frmColorControl::SetLabel(int32_t label) {
     mLabelNumber = LabelIndex(label);
@@ -356,11 +359,12 @@ void frmColorControl::BeforeEditing(int i) {
     RSComm& link = Shell().Link();
     QLineEdit& field = *txtColorCtrl[size_t(i)];
     if (!link.OnlineMode) {
-        field.setText(QString::number(i == kLabelField
-                                          ? mLabelNumber
-                                          : Shell().Utility().gDataSet.Value[size_t(mLabelBase + i)]));
+        field.setText(QString::number(
+            i == kLabelField ? mLabelNumber
+                             : Shell().Utility().gDataSet.Value[size_t(mLabelBase + i)]));
     } else if (!link.CommError) {
-        const QString v = link.RSRead(i == kLabelField ? QStringLiteral("W686") : mColorAddress[size_t(i)]);
+        const QString v =
+            link.RSRead(i == kLabelField ? QStringLiteral("W686") : mColorAddress[size_t(i)]);
         if (!link.CommError)
             field.setText(v);
     }
@@ -370,8 +374,9 @@ void frmColorControl::PrepareRange(int i) {
     if (i >= kDurationFields)
         return;
     const DurationRange r =
-        i < kDuctors ? OnRange(IntegerValue(txtColorCtrl[size_t(i + 8)]->text()), mMaxOnDuration)
-                     : CycleRange(IntegerValue(txtColorCtrl[size_t(i - 8)]->text()), mMaxCycleDuration);
+        i < kDuctors
+            ? OnRange(IntegerValue(txtColorCtrl[size_t(i + 8)]->text()), mMaxOnDuration)
+            : CycleRange(IntegerValue(txtColorCtrl[size_t(i - 8)]->text()), mMaxCycleDuration);
     mFields->Spinner(i).SetRange(r.low, r.high);
 }
 
@@ -426,7 +431,8 @@ void frmColorControl::CommitEntry(int i, int32_t value) {
         // Every accepted station is written, even while CommError is set: the board selects
         // the solenoid whose response times it reports.
         if (link.OnlineMode)
-            link.RSWrite(QStringLiteral("B63"), QString::number((int64_t(1) << ((value - 1) & 31)) & 255));
+            link.RSWrite(QStringLiteral("B63"),
+                         QString::number((int64_t(1) << ((value - 1) & 31)) & 255));
     }
 }
 

@@ -36,13 +36,22 @@ constexpr BoardRow kBoardRow[frmDisplayIO::kBoardRows] = {
 // outputs, resolver values).
 constexpr int kLinesAfter[] = {1, 3, 5};
 
-constexpr const char* kSlot00Tip[frmDisplayIO::kSlotRows] = {
-    "Ductor Control - Auto",     "Ductor Control - Manual",   "Ductors Auto ON (from PLC)",
-    "Set Passcode (from PLC)",   "Alarm Reset",               "Set-up Enable",
-    "Spare",                     "Spare",                     "Ductor Feedback Sensor #1",
-    "Ductor Feedback Sensor #2", "Ductor Feedback Sensor #3", "Ductor Feedback Sensor #4",
-    "Ductor Feedback Sensor #5", "Ductor Feedback Sensor #6", "Ductor Feedback Sensor #7",
-    "Ductor Feedback Sensor #8"};
+constexpr const char* kSlot00Tip[frmDisplayIO::kSlotRows] = {"Ductor Control - Auto",
+                                                             "Ductor Control - Manual",
+                                                             "Ductors Auto ON (from PLC)",
+                                                             "Set Passcode (from PLC)",
+                                                             "Alarm Reset",
+                                                             "Set-up Enable",
+                                                             "Spare",
+                                                             "Spare",
+                                                             "Ductor Feedback Sensor #1",
+                                                             "Ductor Feedback Sensor #2",
+                                                             "Ductor Feedback Sensor #3",
+                                                             "Ductor Feedback Sensor #4",
+                                                             "Ductor Feedback Sensor #5",
+                                                             "Ductor Feedback Sensor #6",
+                                                             "Ductor Feedback Sensor #7",
+                                                             "Ductor Feedback Sensor #8"};
 
 enum Step { kF80 = 0, kF81 = 1, kLastValue = 10, kW170 = 11, kB100 = 12, kB131 = 13, kW110 = 14 };
 
@@ -54,7 +63,8 @@ QString Indexed(const char* name, int i) {
 // (the slot numbers bits 8..15 as 10..17).
 QString SlotCaption(const char* byte0, const char* byte1, int k) {
     const int bit = k % 8;
-    const QString number = k < 8 ? QStringLiteral("   %1").arg(bit) : QStringLiteral(" 1%1").arg(bit);
+    const QString number =
+        k < 8 ? QStringLiteral("   %1").arg(bit) : QStringLiteral(" 1%1").arg(bit);
     return QStringLiteral("(%1.%2) %3:")
         .arg(QLatin1String(k < 8 ? byte0 : byte1))
         .arg(bit)
@@ -117,13 +127,15 @@ frmDisplayIO::frmDisplayIO(ShellContext& shell, QWidget* parent) : RefreshingWin
             QLabel* caption;
             QLabel* state;
             if (slot == 0) {
-                caption = NamedLabel(frame, Indexed("lblSlot00", k), SlotCaption("B100", "B131", k));
+                caption =
+                    NamedLabel(frame, Indexed("lblSlot00", k), SlotCaption("B100", "B131", k));
                 caption->setToolTip(QLatin1String(kSlot00Tip[k]));
                 state = NamedLabel(frame, Indexed("lblSlot00State", k), QStringLiteral("-"));
                 lblSlot00[size_t(k)] = caption;
                 lblSlot00State[size_t(k)] = state;
             } else {
-                caption = NamedLabel(frame, Indexed("lblSlot01", k), SlotCaption("B110", "B111", k));
+                caption =
+                    NamedLabel(frame, Indexed("lblSlot01", k), SlotCaption("B110", "B111", k));
                 caption->setToolTip(k < 8 ? QStringLiteral("Ductor Solenoid #%1").arg(k + 1)
                                           : QStringLiteral("Ductor Feedback Fault #%1").arg(k - 7));
                 state = NamedLabel(frame, Indexed("lblSlot01State", k), QStringLiteral("-"));
@@ -171,7 +183,9 @@ void frmDisplayIO::Prepare(bool enabled) {
     }
 }
 
-int frmDisplayIO::OnlineStepCount() { return int(kIOAddress.size()); }
+int frmDisplayIO::OnlineStepCount() {
+    return int(kIOAddress.size());
+}
 
 bool frmDisplayIO::RefreshOnlineStep(int step) {
     RSComm& link = Shell().Link();

@@ -66,12 +66,11 @@ TEST(GuiColorAndIOWindows, PassesReadInOrderAndATypedOnDurationIsWrittenTwice) {
     gui.Keys({QStringLiteral("F3")});                         // online
     gui.Keys({QStringLiteral("alt+w"), QStringLiteral("4")}); // Window > 4 Color Control
     QString log;
-    EXPECT_TRUE(WaitForPass(sim, log,
-                            PassBytes({"F119", "W686", "B720", "B721", "B722", "B723", "B724",
-                                       "B725", "B726", "B727", "W730", "W732", "W734", "W736",
-                                       "W738", "W740", "W742", "W744", "W520", "W522", "B100",
-                                       "B61"}),
-                            15000));
+    EXPECT_TRUE(WaitForPass(
+        sim, log, PassBytes({"F119", "W686", "B720", "B721", "B722", "B723", "B724", "B725",
+                             "B726", "B727", "W730", "W732", "W734", "W736", "W738", "W740",
+                             "W742", "W744", "W520", "W522", "B100", "B61"}),
+        15000));
 
     // #&1: ON of ductor 1 (CYCLE 200 allows 0..140): 40, Enter.
     gui.Keys({QStringLiteral("alt+1")});
@@ -81,9 +80,8 @@ TEST(GuiColorAndIOWindows, PassesReadInOrderAndATypedOnDurationIsWrittenTwice) {
 
     gui.Keys({QStringLiteral("alt+w"), QStringLiteral("5")}); // Window > 5 I/O States
     EXPECT_TRUE(WaitForPass(sim, log,
-                            PassBytes({"F80", "F81", "W162", "W164", "B166", "B167", "W180",
-                                       "W112", "W184", "W186", "W188", "W170", "B100", "B131",
-                                       "W110"}),
+                            PassBytes({"F80", "F81", "W162", "W164", "B166", "B167", "W180", "W112",
+                                       "W184", "W186", "W188", "W170", "B100", "B131", "W110"}),
                             15000));
 
     gui.Keys({QStringLiteral("F4"), QStringLiteral("alt+f")});

@@ -2,8 +2,8 @@
 // the durations, the double write of an accepted duration, the label recall (its replacements,
 // its restart, where the focus goes), the status texts and the manual boxes; and the rules
 // behind them, free of widgets.
-#include "windows/ColorControl.h"
 #include "windows/frmColorControl.h"
+#include "windows/ColorControl.h"
 #include "windows/WindowFixture.h"
 
 #include <QCheckBox>
@@ -17,8 +17,12 @@ namespace {
 constexpr int kF119Byte = 32 + 119 / 8, kF119Bit = 1 << (119 % 8);
 
 // Where label L keeps the ON and CYCLE durations of ductor d.
-int StoredOn(int L, int d) { return 3100 + 30 * L + d; }
-int StoredCycle(int L, int d) { return 3110 + 30 * L + 2 * d; }
+int StoredOn(int L, int d) {
+    return 3100 + 30 * L + d;
+}
+int StoredCycle(int L, int d) {
+    return 3110 + 30 * L + 2 * d;
+}
 
 class ColorControlTest : public WindowFixture<frmColorControl> {
 protected:
@@ -63,9 +67,9 @@ TEST_F(ColorControlTest, APassReadsAccessLabelThenTheTwentyAddresses) {
     ShowOnline();
     Pass();
     EXPECT_EQ(ByteReads(board, true),
-              BytesRead({"F119", "W686", "B720", "B721", "B722", "B723", "B724", "B725", "B726",
-                         "B727", "W730", "W732", "W734", "W736", "W738", "W740", "W742", "W744",
-                         "W520", "W522", "B100", "B61"}));
+              BytesRead({"F119", "W686", "B720", "B721", "B722", "B723", "B724", "B725",
+                         "B726", "B727", "W730", "W732", "W734", "W736", "W738", "W740",
+                         "W742", "W744", "W520", "W522", "B100", "B61"}));
 }
 
 TEST_F(ColorControlTest, DurationRangesFollowTheOtherDurationAndTheMaxima) {
@@ -79,8 +83,9 @@ TEST_F(ColorControlTest, DurationRangesFollowTheOtherDurationAndTheMaxima) {
     SetDurations(1, 50, 220);
     SetDurations(2, 100, 400);
     ShowOnline();
-    const Case cases[] = {{Qt::Key_1, 300, "201", "Only a Number Between 0 and 200 can be Entered"},
-                          {Qt::Key_2, 220, "161", "Only a Number Between 0 and 160 can be Entered"}};
+    const Case cases[] = {
+        {Qt::Key_1, 300, "201", "Only a Number Between 0 and 200 can be Entered"},
+        {Qt::Key_2, 220, "161", "Only a Number Between 0 and 160 can be Entered"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
         prompts.Clear();
@@ -222,8 +227,11 @@ TEST_F(ColorControlTest, StatusTextsFollowTheModeBits) {
         const char* mode;
         const char* autoOn;
     };
-    const Case cases[] = {
-        {1, "AUTO", "OFF"}, {2, "MAN", "OFF"}, {3, "AUTO", "OFF"}, {4, "OFF", "ON"}, {0, "OFF", "OFF"}};
+    const Case cases[] = {{1, "AUTO", "OFF"},
+                          {2, "MAN", "OFF"},
+                          {3, "AUTO", "OFF"},
+                          {4, "OFF", "ON"},
+                          {0, "OFF", "OFF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.b100);
         board.Poke(100, uint8_t(c.b100));
