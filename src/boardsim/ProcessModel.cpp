@@ -50,6 +50,11 @@ void ProcessModel::InitialiseMemory() {
             mBoard.Poke(kLabelBase + 30 * L + d, uint8_t(20 + (L * 7 + d * 11) % 80));
             mBoard.PokeWord(kLabelBase + 30 * L + 10 + 2 * d, uint16_t(200 + 10 * (d % 4)));
         }
+    // The working durations are those of the label in use (label 0).
+    for (int d = 0; d < 8; ++d) {
+        mBoard.Poke(720 + d, mBoard.Peek(kLabelBase + d));
+        mBoard.PokeWord(730 + 2 * d, Word(kLabelBase + 10 + 2 * d));
+    }
     mBoard.Poke(kModeByte, 0x01 | 0x04); // ductor control auto, ductors auto ON
     mBoard.Poke(kAccessByte, uint8_t(mBoard.Peek(kAccessByte) | kAccessMask));
     mBoard.PokeWord(520, 18);   // solenoid ON response time of the selected station, ms

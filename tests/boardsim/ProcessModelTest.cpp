@@ -40,6 +40,9 @@ TEST_F(ProcessModelTest, ResponseTimesAreThoseOfTheSelectedStation) {
         EXPECT_GT(Read("W522"), 0);
     }
     EXPECT_EQ(on, (std::vector<int64_t>{18, 21, 24, 39}));
+    // The working durations start as those of label 0.
+    EXPECT_EQ(Read("B723"), Read("B3103"));
+    EXPECT_EQ(Read("W736"), Read("W3116"));
 }
 
 TEST_F(ProcessModelTest, InjectedAlarmStaysUntilTheResetFlag) {
