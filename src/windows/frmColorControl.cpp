@@ -416,7 +416,12 @@ void frmColorControl::CommitEntry(int i, int32_t value) {
     } else if (i == kLabelField) {
         const bool changed = value != mFields->State().EntryValue(kLabelField);
         u.gDataSet.Value[size_t(kItemLabelNumber)] = value;
-        if (!link.OnlineMode || link.CommError)
+        if (!link.OnlineMode) {
+            // The field Enter moves on to shows the new label's item at once, not the old one's.
+            SetLabel(value);
+            return;
+        }
+        if (link.CommError)
             return;
         link.RSWrite(QStringLiteral("W686"), text);
         if (RecallRunning()) {

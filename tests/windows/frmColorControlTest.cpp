@@ -281,6 +281,39 @@ TEST_F(ColorControlTest, StationNumberWritesItsBitAndEachPreparationWritesTheTex
     EXPECT_EQ(board.Peek(63), 3);
 }
 
+TEST_F(ColorControlTest, TheLabelNumberIsOpenOnlyWithAccessAndOfflineOnlyWithOfflineEditing) {
+    ShowOnline();
+    Pass();
+    EXPECT_FALSE(Field(16)->isEnabled()); // F119 at 0
+    EXPECT_TRUE(Field(0)->isEnabled());
+    GrantAccess();
+    Pass();
+    EXPECT_TRUE(Field(16)->isEnabled());
+
+    link.OnlineMode = false;
+    shell.SetCommMode();
+    Pass();
+    for (int i = 0; i < frmColorControl::kFieldCount; ++i)
+        EXPECT_FALSE(Field(i)->isEnabled()) << i;
+    EXPECT_FALSE(Box(0)->isEnabled());
+    u.gOfflineEditing = true;
+    Pass();
+    Pass();
+    for (int i = 0; i <= frmColorControl::kLabelField; ++i)
+        EXPECT_TRUE(Field(i)->isEnabled()) << i;
+    EXPECT_FALSE(Field(frmColorControl::kStationField)->isEnabled());
+    EXPECT_FALSE(Box(0)->isEnabled());
+
+    // Offline a label number shows that label's items of the data set; nothing is sent.
+    u.gDataSet.Value[size_t(OnItem(4, 0))] = 77;
+    board.ClearTraffic();
+    Enter(Qt::Key_L, QStringLiteral("4"));
+    Pass();
+    EXPECT_EQ(Field(0)->text(), QStringLiteral("77"));
+    EXPECT_EQ(u.gDataSet.Value[kItemLabelNumber], 4);
+    EXPECT_TRUE(board.Traffic().empty());
+}
+
 TEST(ColorDensityTest, OneDecimalInTheUsersLocaleAndNoDivisionByZero) {
     const QLocale c(QLocale::C), german(QLocale::German, QLocale::Germany),
         english(QLocale::English, QLocale::UnitedStates);
