@@ -236,13 +236,21 @@ void frmColorControl::PrepareOnline() {
     EnableAll(true);
     // The online iteration enables the label number when F119 grants access.
     EnableLabelNumber(false);
+    // The station number, then the two maxima: the first steps of this pass.
+    mPrepareRequests = 3;
+}
+
+bool frmColorControl::PrepareStep(int step) {
     RSComm& link = Shell().Link();
-    if (!link.CommError)
+    if (step == 0 && !link.CommError)
         link.RSWrite(QStringLiteral("B63"), txtColorCtrl[kStationField]->text());
-    if (!link.CommError)
+    else if (step == 1 && !link.CommError)
         mMaxCycleDuration = IntegerValue(link.RSRead(QStringLiteral("W690")));
-    if (!link.CommError)
+    else if (step == 2 && !link.CommError)
         mMaxOnDuration = IntegerValue(link.RSRead(QStringLiteral("B692")));
+    // A failed request stops the rest of the preparation, not the pass: its reads fail too
+    // and the next pass takes the tool offline.
+    return true;
 }
 
 void frmColorControl::PrepareOffline() {
@@ -265,6 +273,9 @@ void frmColorControl::PrepareOffline() {
 // --- Refresh ---
 
 bool frmColorControl::RefreshOnlineStep(int step) {
+    if (step < mPrepareRequests)
+        return PrepareStep(step);
+    step -= mPrepareRequests;
     RSComm& link = Shell().Link();
     if (mRecalling)
         return false;
@@ -446,6 +457,7 @@ void frmColorControl::CommitEntry(int i, int32_t value) {
 void frmColorControl::RecallLabel() {
     mRecallBase = LabelBase(IntegerValue(txtColorCtrl[kLabelField]->text()));
     mRecallItem = 0;
+    mRecallWriteDue = false;
     mRecalling = true;
     mLabelSpun = false;
     for (int i = 0; i < kDurationFields; ++i)
@@ -454,42 +466,46 @@ void frmColorControl::RecallLabel() {
     mRecall->Start();
 }
 
+// One request per turn: a ductor's read, then on the next turn its write; the end (and the
+// focus move to ductor 1, which reads that field again) on a turn of its own.
 bool frmColorControl::RecallStep() {
     RSComm& link = Shell().Link();
-    if (mLabelSpun) {
+    if (!mRecallWriteDue && mLabelSpun) {
         mLabelSpun = false;
         mRecallItem = 0;
         mRecallBase = LabelBase(IntegerValue(txtColorCtrl[kLabelField]->text()));
     }
-    if (!Refresh().Active() || !link.OnlineMode) {
+    if (!Refresh().Active() || !link.OnlineMode || mRecallItem >= kDurationFields) {
         EndRecall();
         return false;
     }
     const int i = mRecallItem;
-    const QString v = link.RSRead(Shell().Utility().gDataSet.Address[size_t(mRecallBase + i)]);
-    mDataRead = v;
-    if (link.CommError) {
-        EndRecall();
-        return false;
+    if (!mRecallWriteDue) {
+        const QString v = link.RSRead(Shell().Utility().gDataSet.Address[size_t(mRecallBase + i)]);
+        mDataRead = v;
+        if (link.CommError) {
+            EndRecall();
+            return false;
+        }
+        if (i < kDuctors) {
+            mRecallValue = RecalledOn(v, mMaxOnDuration);
+            mRecalledOn[size_t(i)] = IntegerValue(mRecallValue);
+        } else {
+            mRecallValue = RecalledCycle(v, mRecalledOn[size_t(i - 8)], mMaxCycleDuration);
+        }
+        mRecallWriteDue = true;
+        return true;
     }
-    QString s;
-    if (i < kDuctors) {
-        s = RecalledOn(v, mMaxOnDuration);
-        mRecalledOn[size_t(i)] = IntegerValue(s);
-    } else {
-        s = RecalledCycle(v, mRecalledOn[size_t(i - 8)], mMaxCycleDuration);
-    }
+    mRecallWriteDue = false;
     if (!link.CommError) {
-        link.RSWrite(mColorAddress[size_t(i)], s);
-        txtColorCtrl[size_t(i)]->setText(s);
+        link.RSWrite(mColorAddress[size_t(i)], mRecallValue);
+        txtColorCtrl[size_t(i)]->setText(mRecallValue);
         if (i >= kDuctors)
             ShowDensity(i - 8);
     }
     mFields->State().EndEditing(i);
-    if (++mRecallItem < kDurationFields)
-        return true;
-    EndRecall();
-    return false;
+    ++mRecallItem;
+    return true;
 }
 
 void frmColorControl::EndRecall() {

@@ -40,7 +40,10 @@ private:
     // The refresh cycle: F119, W686, then the twenty addresses.
     void PrepareOnline() override;
     void PrepareOffline() override;
-    int OnlineStepCount() override { return 2 + kAddressCount; }
+    void BeginPass() override { mPrepareRequests = 0; }
+    // After a preparation its own requests come first, one per step.
+    int OnlineStepCount() override { return mPrepareRequests + 2 + kAddressCount; }
+    bool PrepareStep(int step);
     bool RefreshOnlineStep(int step) override;
     void RefreshOffline() override;
     void ShowOnlineItem(int i);
@@ -49,7 +52,7 @@ private:
     void CommitEntry(int i, int32_t value) override;
     void BeforeEditing(int i) override;
     void PrepareRange(int i) override;
-    bool LostFocusRuns(int i) override { return !mRecalling && i >= 0; }
+    bool LostFocusRuns(int /*i*/) override { return !mRecalling; }
     EnterMove OnEnter(int i) override;
     void OnEscape(int i) override;
     void SpinnerChanged(int i) override;
@@ -87,6 +90,9 @@ private:
     StepRunner* mRecall;
     int mRecallItem = 0;
     int mRecallBase = 14;
+    int mPrepareRequests = 0;     // steps of this pass that finish the online preparation
+    bool mRecallWriteDue = false; // the item's read is done, its write comes next
+    QString mRecallValue;         // what the write puts into the working value
     std::array<int32_t, 8> mRecalledOn{};
 
     std::array<QGroupBox*, 4> fraColorCtrl{};
