@@ -39,6 +39,9 @@ std::optional<AppOptions> ParseOptions(QCoreApplication& app) {
         QStringLiteral("With --simulate: seconds between the faults the demo raises by itself "
                        "(0: none; default 90)."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption demoManual(
+        QStringLiteral("demo-manual"),
+        QStringLiteral("With --simulate: the controller starts in manual ductor control."));
     const QCommandLineOption measureGaps(
         QStringLiteral("measure-gaps"),
         QStringLiteral("Measure for this many seconds the longest time the event loop goes "
@@ -51,8 +54,8 @@ std::optional<AppOptions> ParseOptions(QCoreApplication& app) {
                                     QStringLiteral("Open this window of the Window menu at start "
                                                    "(1-5, as numbered there)."),
                                     QStringLiteral("N"));
-    p.addOptions({simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps,
-                  quitAfter, window});
+    p.addOptions({simulate, programDir, device, online, demoAlarm, demoAlarmEvery, demoManual,
+                  measureGaps, quitAfter, window});
     p.process(app);
 
     AppOptions o;
@@ -70,6 +73,7 @@ std::optional<AppOptions> ParseOptions(QCoreApplication& app) {
         }
         o.demo.alarms.push_back(n);
     }
+    o.demo.manual = p.isSet(demoManual);
     if (p.isSet(demoAlarmEvery))
         o.demo.alarmEvery = std::max(0, p.value(demoAlarmEvery).toInt());
     o.measureGaps = p.value(measureGaps).toDouble();

@@ -9,6 +9,8 @@ DemoBoard::DemoBoard(Clock& clock, const DemoSettings& settings)
     // takes the same, so the demo paces itself as the tool does on a cable.
     mBoard.Faults().replyDelay = MonoTime(2000);
     mProcess.InitialiseMemory();
+    if (settings.manual) // the access flag is set already, so the manual boxes can be used
+        mBoard.Poke(ProcessModel::kModeByte, 0x02);
     for (int d : settings.alarms)
         mProcess.InjectAlarm(d - 1);
     mSince.start();

@@ -13,6 +13,7 @@ namespace quarvelta {
 struct DemoSettings {
     QList<int> alarms;   // ductors (1..8) whose feedback fault the demo raises at start
     int alarmEvery = 90; // seconds between faults the demo raises by itself; 0: never
+    bool manual = false; // the controller starts in manual ductor control
 };
 
 // The board inside the program (--simulate): its memory holds what a set-up controller would

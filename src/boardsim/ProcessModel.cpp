@@ -50,6 +50,11 @@ void ProcessModel::InitialiseMemory() {
             mBoard.Poke(kLabelBase + 30 * L + d, uint8_t(20 + (L * 7 + d * 11) % 80));
             mBoard.PokeWord(kLabelBase + 30 * L + 10 + 2 * d, uint16_t(200 + 10 * (d % 4)));
         }
+    // The working durations are those of the label in use (label 0).
+    for (int d = 0; d < 8; ++d) {
+        mBoard.Poke(720 + d, mBoard.Peek(kLabelBase + d));
+        mBoard.PokeWord(730 + 2 * d, Word(kLabelBase + 10 + 2 * d));
+    }
     mBoard.Poke(kModeByte, 0x01 | 0x04); // ductor control auto, ductors auto ON
     mBoard.Poke(kAccessByte, uint8_t(mBoard.Peek(kAccessByte) | kAccessMask));
     mBoard.PokeWord(520, 18);   // solenoid ON response time of the selected station, ms
@@ -70,6 +75,19 @@ void ProcessModel::Tick(MonoTime elapsed) {
     UpdateSpeed(seconds);
     UpdateDuctors(mSpeed * seconds / 60.0 * 10.0); // tenths of a can
     UpdateInputs(seconds);
+    UpdateResponseTimes();
+}
+
+void ProcessModel::UpdateResponseTimes() {
+    // Each solenoid has response times of its own; B63 selects the one reported. The tool
+    // writes the station's bit, and the station number itself when it goes online: for
+    // stations 1 and 2 the two coincide; any other value selects by its lowest set bit.
+    const uint8_t select = mBoard.Peek(kStationByte);
+    int station = 0;
+    while (station < 7 && select != 0 && ((select >> station) & 1) == 0)
+        ++station;
+    mBoard.PokeWord(520, uint16_t(18 + 3 * station)); // ON response time, ms
+    mBoard.PokeWord(522, uint16_t(22 + 2 * station)); // OFF response time, ms
 }
 
 void ProcessModel::UpdateSpeed(double seconds) {

@@ -16,6 +16,7 @@ public:
     // Controller locations the model keeps current.
     static constexpr int kAlarmByte = 65;      // B65: bit d = feedback fault of ductor d + 1
     static constexpr int kManualMask = 61;     // B61: ductors switched on by hand
+    static constexpr int kStationByte = 63;    // B63: solenoid whose response times W520/W522 show
     static constexpr int kModeByte = 100;      // B100: bit 0 auto, bit 1 manual, bit 2 auto ON
     static constexpr int kSolenoidByte = 110;  // B110: solenoid outputs
     static constexpr int kFaultByte = 111;     // B111: feedback fault outputs
@@ -44,6 +45,7 @@ private:
     void UpdateSpeed(double seconds);
     void UpdateDuctors(double cans);
     void UpdateInputs(double seconds);
+    void UpdateResponseTimes();
     void AddShiftCount(int d, uint32_t n);
     uint16_t Word(int address) const;
 

@@ -14,6 +14,8 @@
 #include "shell/uiCompareCommands.h"
 #include "shell/uiHelpViewer.h"
 #include "shell/uiRefreshingWindow.h"
+#include "windows/frmColorControl.h"
+#include "windows/frmDisplayIO.h"
 #include "windows/frmSetup.h"
 
 #include <QAction>
@@ -80,6 +82,8 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     SetChildWindow(0, [](ShellContext& s) -> QWidget* { return new frmMain(s); });
     SetChildWindow(1, [](ShellContext& s) -> QWidget* { return new frmSetup(s); });
     SetChildWindow(2, [](ShellContext& s) -> QWidget* { return new frmData(s); });
+    SetChildWindow(3, [](ShellContext& s) -> QWidget* { return new frmColorControl(s); });
+    SetChildWindow(4, [](ShellContext& s) -> QWidget* { return new frmDisplayIO(s); });
     WindowSwitch(0);
     mU.InitDataSets();
     mReport.SetReportDefaults();

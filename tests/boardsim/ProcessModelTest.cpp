@@ -30,6 +30,21 @@ TEST_F(ProcessModelTest, MachineRunsAndDuctorsCount) {
     EXPECT_GT(Read("D968"), 0);
 }
 
+TEST_F(ProcessModelTest, ResponseTimesAreThoseOfTheSelectedStation) {
+    Open();
+    std::vector<int64_t> on;
+    for (int mask : {1, 2, 4, 128}) {
+        board.Poke(ProcessModel::kStationByte, uint8_t(mask));
+        RunFor(0.5);
+        on.push_back(Read("W520"));
+        EXPECT_GT(Read("W522"), 0);
+    }
+    EXPECT_EQ(on, (std::vector<int64_t>{18, 21, 24, 39}));
+    // The working durations start as those of label 0.
+    EXPECT_EQ(Read("B723"), Read("B3103"));
+    EXPECT_EQ(Read("W736"), Read("W3116"));
+}
+
 TEST_F(ProcessModelTest, InjectedAlarmStaysUntilTheResetFlag) {
     Open();
     RunFor(20);

@@ -17,8 +17,11 @@ struct ByteWrite {
     bool operator==(const ByteWrite&) const = default;
 };
 
-inline std::vector<ByteWrite> ByteWrites(const BoardModel& board) {
-    enum class State { Idle, AwaitMode, Read, Write, Other } state = State::Idle;
+// Every byte request in order: a write with its value, a read with value -1. inReadMode: the
+// log was cleared while the link was reading (between two reads), so it starts in read mode.
+inline std::vector<ByteWrite> ByteRequests(const BoardModel& board, bool inReadMode = false) {
+    enum class State { Idle, AwaitMode, Read, Write, Other };
+    State state = inReadMode ? State::Read : State::Idle;
     int step = 0, address = 0;
     std::vector<ByteWrite> writes;
     for (const TrafficByte& t : board.Traffic()) {
@@ -48,6 +51,8 @@ inline std::vector<ByteWrite> ByteWrites(const BoardModel& board) {
             } else if (step == 1) {
                 address += b;
                 step = state == State::Read ? 0 : 2;
+                if (state == State::Read)
+                    writes.push_back({address, -1});
             } else {
                 writes.push_back({address, b});
                 step = 0;
@@ -56,6 +61,23 @@ inline std::vector<ByteWrite> ByteWrites(const BoardModel& board) {
         }
     }
     return writes;
+}
+
+inline std::vector<ByteWrite> ByteWrites(const BoardModel& board) {
+    std::vector<ByteWrite> writes;
+    for (const ByteWrite& r : ByteRequests(board))
+        if (r.value >= 0)
+            writes.push_back(r);
+    return writes;
+}
+
+// The byte addresses read, in order.
+inline std::vector<int> ByteReads(const BoardModel& board, bool inReadMode = false) {
+    std::vector<int> reads;
+    for (const ByteWrite& r : ByteRequests(board, inReadMode))
+        if (r.value < 0)
+            reads.push_back(r.address);
+    return reads;
 }
 
 // How many times the byte at address was written.
