@@ -2,7 +2,7 @@
 // ductor number field and Reset Counts.
 #include "shell/frmData.h"
 #include "support/BoardWrites.h"
-#include "support/EntryWindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +21,7 @@ void PokeCount(BoardModel& board, int ductor, int count) {
     board.PokeWord(at + 2, uint16_t(count / 10000));
 }
 
-class ShiftDataTest : public EntryWindowFixture<frmData> {
+class ShiftDataTest : public WindowFixture<frmData> {
 protected:
     ShiftDataTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     ~ShiftDataTest() override { QLocale::setDefault(QLocale::system()); }
@@ -30,7 +30,7 @@ protected:
         if (online)
             ShowOnline();
         else
-            EntryWindowFixture::Show();
+            WindowFixture::Show();
     }
     QLineEdit* Number() const { return Control<QLineEdit>(QStringLiteral("txtData")); }
     QPushButton* Reset() const { return Control<QPushButton>(QStringLiteral("cmdResetCounts")); }

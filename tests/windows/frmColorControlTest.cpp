@@ -4,7 +4,7 @@
 // behind them, free of widgets.
 #include "windows/frmColorControl.h"
 #include "windows/ColorControl.h"
-#include "windows/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // shows and in which colour, and the window offline.
 #include "windows/frmDisplayIO.h"
 #include "windows/IOStates.h"
-#include "windows/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "windows/frmSetup.h"
 #include "shell/uiPrompts.h"
 #include "support/BoardWrites.h"
-#include "support/EntryWindowFixture.h"
+#include "support/WindowFixture.h"
 #include "support/ModalAnswer.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kMaxCycle = 690, kMaxOn = 692, kResponse = 1013, kGain = 1014, kMask = 694;
 
-class SetupWindowTest : public EntryWindowFixture<frmSetup> {
+class SetupWindowTest : public WindowFixture<frmSetup> {
 protected:
     SetupWindowTest() {
         // A controller set up the way a new data set is.

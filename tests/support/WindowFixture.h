@@ -1,7 +1,12 @@
 #pragma once
-// A child window under test on a simulated board, without a main window: showing it online
-// or offline, its controls by name, keys to the focused widget, a refresh pass once the
-// fields' work of the coming turns is done, and the byte addresses a list of reads makes.
+// A child window under test on a simulated board, without a main window: the link, shared
+// state and scripted platform of the test (TestShell), the window shown and active so that
+// focus and key events reach its fields, its controls by name, keys to the focused widget, a
+// refresh pass once the fields' work of the coming turns is done, and the byte addresses a
+// list of reads makes.
+//
+//   class MyWindowTest : public WindowFixture<frmSomething> {};
+//   TEST_F(MyWindowTest, ...) { ShowOnline(); ... Settle(); Pass(); ... }
 #include "link/Address.h"
 #include "report/modReport.h"
 #include "shell/modUtility.h"
@@ -43,7 +48,14 @@ protected:
         Show();
         board.ClearTraffic();
     }
-    virtual void Settle() {}
+    // Until the fields' work of the coming turns (a refusal's message, the hold on the refresh
+    // and the lost-focus run at its end) is done; nothing for a window without entry fields.
+    virtual void Settle() {
+        if constexpr (requires(Window& w) { w.Fields(); })
+            RunUntil([this] {
+                return !window->Fields().RefusalPending() && !window->Fields().Holding();
+            });
+    }
     void Pass() {
         Settle();
         RunPass(window->Refresh());
