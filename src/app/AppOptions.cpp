@@ -1,5 +1,6 @@
 #include "app/AppOptions.h"
 
+#include "link/BoardDetection.h"
 #include "link/ProgramPaths.h"
 
 #include <QCommandLineParser>
@@ -47,14 +48,32 @@ std::optional<AppOptions> ParseOptions(QCoreApplication& app) {
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit after this many seconds."),
                                        QStringLiteral("SECONDS"));
-    p.addOptions(
-        {simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps, quitAfter});
+    const QCommandLineOption trace(QStringLiteral("trace"),
+                                   QStringLiteral("Append every operation on the link to FILE "
+                                                  "as it happens."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption ports(QStringLiteral("ports"),
+                                   QStringLiteral("The port numbers Find Board looks at, e.g. "
+                                                  "1-8 or 1,3,17-20 (default: all)."),
+                                   QStringLiteral("LIST"));
+    p.addOptions({simulate, programDir, device, online, demoAlarm, demoAlarmEvery, measureGaps,
+                  quitAfter, trace, ports});
     p.process(app);
 
     AppOptions o;
     o.simulate = p.isSet(simulate);
     o.online = p.isSet(online);
     o.device = p.value(device);
+    o.trace = p.value(trace);
+    if (p.isSet(ports)) {
+        const std::optional<QList<int>> list = ParsePortList(p.value(ports));
+        if (!list) {
+            std::fprintf(stderr, "quarvelta: --ports takes port numbers from 1 to 99, such as "
+                                 "1-8 or 1,3,17-20\n");
+            return std::nullopt;
+        }
+        o.probePorts = *list;
+    }
     o.programDir = p.isSet(programDir) ? QDir(p.value(programDir)).absolutePath()
                                        : DefaultProgramDir(QCoreApplication::applicationDirPath());
     for (const QString& d : p.value(demoAlarm).split(u',', Qt::SkipEmptyParts)) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/ShellContext.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +22,10 @@ namespace quarvelta {
 class Clock;
 class FileDialogs;
 class HelpViewer;
+class LinkTrace;
+class LinkTraceFile;
 class Prompts;
+class frmLinkMonitor;
 class RSComm;
 class ReportCommands;
 class SerialPort;
@@ -91,6 +95,13 @@ public:
     void CommPortSettings(); // Edit > Comm Port
     void DownloadProgram();  // File > Download Program
     void UploadProgram();    // File > Upload Program...
+    // Link monitor, trace file and Find Board (seeing the link and finding the board).
+    void LinkMonitor(); // View > Link Monitor: opens it, or brings it to the front
+    frmLinkMonitor* Monitor() const;
+    // --trace FILE: every operation on the link appended to FILE; false with why.
+    bool TraceTo(const QString& path, QString* error);
+    // --ports LIST: the port numbers Find Board looks at (empty: all).
+    void SetProbePorts(QList<int> ports) { mProbePorts = std::move(ports); }
     // The shutdown sequence; false when it was abandoned (the window stays).
     bool ShutDown();
     bool IsShutDown() const { return mShutDown; }
@@ -123,6 +134,7 @@ private:
     void Transfer(int mode);
     void RunProgramTransfer(int mode);
     void ShowCaption(const QString& caption);
+    void TraceFailed(); // the trace file could not be written any more
 
     Prompts& mPrompts;
     FileDialogs& mDialogs;
@@ -132,6 +144,12 @@ private:
     std::unique_ptr<RSComm> gRSComm;
     std::unique_ptr<SetupFileCommands> mFiles;
     std::unique_ptr<ReportCommands> mReports;
+    // After the link: the trace leaves the link before the link goes.
+    std::unique_ptr<LinkTrace> mLinkTrace;
+    std::unique_ptr<LinkTraceFile> mTraceFile;
+    int mTraceSink = 0;
+    QPointer<frmLinkMonitor> mLinkMonitor;
+    QList<int> mProbePorts;
 
     QString mHelpFile;
     QString mCaption;

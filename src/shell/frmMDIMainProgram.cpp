@@ -22,6 +22,7 @@ void frmMDIMain::CommPortSettings() {
     if (mShutDown || gRSComm->Busy())
         return;
     frmSetupComm settings(*this, this);
+    settings.SetProbePorts(mProbePorts);
     RunModal(settings);
 }
 
