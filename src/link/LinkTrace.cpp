@@ -54,6 +54,74 @@ QStringList LikelyCauses(const LinkTraceLine& line, const PortError& error) {
             QStringLiteral("the speed: ") + kSpeedHint};
 }
 
+// The formatting runs once per operation while a trace file is written: it is kept to plain
+// appends into one string.
+void AppendBytes(QString& t, const QByteArray& bytes, bool masked) {
+    if (bytes.isEmpty()) {
+        t += u'-';
+        return;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            t += u' ';
+        const uint8_t b = uint8_t(bytes[i]);
+        t += masked ? u'*' : QChar::fromLatin1(kHex[b >> 4]);
+        t += masked ? u'*' : QChar::fromLatin1(kHex[b & 15]);
+    }
+}
+
+void AppendPadded(QString& t, const QString& s, qsizetype width) {
+    if (s.isEmpty())
+        t += u'-';
+    else
+        t += s;
+    const qsizetype shown = std::max<qsizetype>(s.size(), 1);
+    if (shown < width)
+        t.resize(t.size() + width - shown, u' ');
+}
+
+const char* OutcomeWord(const LinkTraceLine& line) {
+    switch (line.outcome) {
+    case LinkOutcome::Ok:
+        return "ok";
+    case LinkOutcome::WrongEcho:
+        if (line.op == LinkOperation::ProgramRecord)
+            return "wrong sum";
+        return line.op == LinkOperation::Read || line.op == LinkOperation::Write ? "wrong echo"
+                                                                                 : "wrong answer";
+    case LinkOutcome::NoAnswer:
+        return line.out.isEmpty() ? nullptr : "no answer";
+    case LinkOutcome::Refused:
+    case LinkOutcome::PortNotOpened:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void AppendResult(QString& t, const LinkTraceLine& line) {
+    const char* word = OutcomeWord(line);
+    if (word == nullptr) {
+        t += line.outcome == LinkOutcome::Refused      ? QStringLiteral("refused, nothing sent")
+             : line.outcome == LinkOutcome::NoAnswer ? QStringLiteral("no answer, nothing of its "
+                                                                      "own sent")
+                                                     : QStringLiteral("port not opened");
+        return;
+    }
+    t += QLatin1String(word);
+    t += u' ';
+    t += QString::number(Ms(line.waited));
+    t += QStringLiteral(" ms");
+    if (line.timeouts > 0) {
+        t += QStringLiteral(", ") + QString::number(line.timeouts);
+        t += line.timeouts > 1 ? QStringLiteral(" time-outs") : QStringLiteral(" time-out");
+    }
+    if (line.asking)
+        t += QStringLiteral(", asking Retry or Cancel");
+    if (line.retried)
+        t += QStringLiteral(", after Retry");
+}
+
 } // namespace
 
 bool TouchesPasscode(const QString& address) {
@@ -84,43 +152,15 @@ QString OperationText(LinkOperation op) {
 }
 
 QString BytesText(const QByteArray& bytes, bool masked) {
-    if (bytes.isEmpty())
-        return QStringLiteral("-");
-    if (masked)
-        return QStringList(bytes.size(), QStringLiteral("**")).join(u' ');
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+    QString t;
+    t.reserve(bytes.size() * 3);
+    AppendBytes(t, bytes, masked);
+    return t;
 }
 
 QString ResultText(const LinkTraceLine& line) {
-    QString what;
-    const bool answerExpected =
-        line.op != LinkOperation::Read && line.op != LinkOperation::Write;
-    switch (line.outcome) {
-    case LinkOutcome::Ok:
-        what = QStringLiteral("ok");
-        break;
-    case LinkOutcome::WrongEcho:
-        what = line.op == LinkOperation::ProgramRecord ? QStringLiteral("wrong sum")
-               : answerExpected                        ? QStringLiteral("wrong answer")
-                                                       : QStringLiteral("wrong echo");
-        break;
-    case LinkOutcome::NoAnswer:
-        if (line.out.isEmpty())
-            return QStringLiteral("not sent (the link is in error or closed)");
-        what = QStringLiteral("no answer");
-        break;
-    case LinkOutcome::Refused:
-        return QStringLiteral("refused, nothing sent");
-    case LinkOutcome::PortNotOpened:
-        return QStringLiteral("port not opened");
-    }
-    QString t = QStringLiteral("%1 %2 ms").arg(what).arg(Ms(line.waited));
-    if (line.timeouts > 0)
-        t += QStringLiteral(", %1 time-out%2").arg(line.timeouts).arg(line.timeouts > 1 ? "s" : "");
-    if (line.asking)
-        t += QStringLiteral(", asking Retry or Cancel");
-    if (line.retried)
-        t += QStringLiteral(", after Retry");
+    QString t;
+    AppendResult(t, line);
     return t;
 }
 
@@ -133,15 +173,26 @@ QString CauseText(int index, const QString& cause) {
            cause;
 }
 
-// Joined, not formatted with arg(): an address or value text may hold a "%".
+// Appended, not formatted with arg(): an address or value text may hold a "%".
 QString TraceLineText(const LinkTraceLine& line, MonoTime base) {
-    const auto orDash = [](const QString& t) { return t.isEmpty() ? QStringLiteral("-") : t; };
-    QString t = TimeText(line, base).rightJustified(8) + QStringLiteral(" ms  ") +
-                OperationText(line.op).leftJustified(14) + u' ' +
-                orDash(line.subject).leftJustified(22) + u' ' +
-                orDash(line.value).leftJustified(10) + QStringLiteral(" out ") +
-                BytesText(line.out, line.masked) + QStringLiteral("  in ") +
-                BytesText(line.in, line.masked) + QStringLiteral("  ") + ResultText(line);
+    QString t;
+    t.reserve(100 + 3 * (line.out.size() + line.in.size()));
+    const QString time = TimeText(line, base);
+    if (time.size() < 8)
+        t.resize(8 - time.size(), u' ');
+    t += time;
+    t += QStringLiteral(" ms  ");
+    AppendPadded(t, OperationText(line.op), 14);
+    t += u' ';
+    AppendPadded(t, line.subject, 22);
+    t += u' ';
+    AppendPadded(t, line.value, 10);
+    t += QStringLiteral(" out ");
+    AppendBytes(t, line.out, line.masked);
+    t += QStringLiteral("  in ");
+    AppendBytes(t, line.in, line.masked);
+    t += QStringLiteral("  ");
+    AppendResult(t, line);
     for (int i = 0; i < line.causes.size(); ++i)
         t += u'\n' + CauseText(i + 1, line.causes[i]);
     return t;

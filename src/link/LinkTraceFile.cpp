@@ -7,6 +7,8 @@
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +21,53 @@ QString TraceHeader() {
         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
+LinkTraceFile::~LinkTraceFile() {
+    Close();
+}
+
+bool LinkTraceFile::IsOpen() const {
+    return mFd >= 0 || mFile.isOpen();
+}
+
+void LinkTraceFile::Close() {
+#ifdef Q_OS_UNIX
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+#endif
+    mFile.close();
+}
+
+bool LinkTraceFile::WriteAll(const QByteArray& data) {
+#ifdef Q_OS_UNIX
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(mFd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            mFailure = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(mPath),
+                                                    QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        done += n;
+    }
+    return true;
+#else
+    if (mFile.write(data) != data.size() || !mFile.flush()) {
+        mFailure = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(mPath), mFile.errorString());
+        return false;
+    }
+    return true;
+#endif
+}
+
 bool LinkTraceFile::Open(const QString& path, MonoTime base, QString* error) {
+    Close();
     const auto fail = [&](const QString& why) {
         if (error != nullptr)
             *error = why;
-        mFile.close();
+        Close();
         return false;
     };
     if (const std::optional<QString> problem = WriteTargetProblem(path))
@@ -33,37 +77,26 @@ bool LinkTraceFile::Open(const QString& path, MonoTime base, QString* error) {
     mFailure.clear();
 #ifdef Q_OS_UNIX
     // Not blocking on a FIFO put in the file's place since the check, and refusing it.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    mFd = ::open(QFile::encodeName(path).constData(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (mFd < 0 || ::fstat(mFd, &st) != 0 || !S_ISREG(st.st_mode))
         return fail(QStringLiteral("%1 cannot be written to as a regular file")
                         .arg(QDir::toNativeSeparators(path)));
-    }
-    if (!mFile.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
-        return fail(mFile.errorString());
 #else
     mFile.setFileName(path);
     if (!mFile.open(QIODevice::WriteOnly | QIODevice::Append))
         return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), mFile.errorString()));
 #endif
-    const QByteArray header = (TraceHeader() + u'\n').toUtf8();
-    if (mFile.write(header) != header.size() || !mFile.flush())
-        return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), mFile.errorString()));
+    if (!WriteAll((TraceHeader() + u'\n').toUtf8()))
+        return fail(mFailure);
     return true;
 }
 
 bool LinkTraceFile::Append(const LinkTraceLine& line) {
-    if (!mFile.isOpen() || !mFailure.isEmpty())
+    if (!IsOpen() || !mFailure.isEmpty())
         return false;
-    const QByteArray text = (TraceLineText(line, mBase) + u'\n').toUtf8();
-    if (mFile.write(text) != text.size() || !mFile.flush()) {
-        mFailure = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(mPath), mFile.errorString());
-        return false;
-    }
-    return true;
+    return WriteAll((TraceLineText(line, mBase) + u'\n').toUtf8());
 }
 
 std::optional<QString> SaveTraceText(const QString& path, const QString& text) {

@@ -17,14 +17,23 @@ public:
     // began; times are counted in ms from base. False with why when it cannot: only a regular
     // file (or nothing yet) is written to.
     bool Open(const QString& path, MonoTime base, QString* error);
-    bool IsOpen() const { return mFile.isOpen(); }
+    bool IsOpen() const;
     // One line (and its causes); false once a write has failed (the first failure is kept).
     bool Append(const LinkTraceLine& line);
     const QString& Path() const { return mPath; }
     const QString& Failure() const { return mFailure; }
 
+    LinkTraceFile() = default;
+    ~LinkTraceFile();
+    LinkTraceFile(const LinkTraceFile&) = delete;
+    LinkTraceFile& operator=(const LinkTraceFile&) = delete;
+
 private:
-    QFile mFile;
+    bool WriteAll(const QByteArray& data);
+    void Close();
+
+    int mFd = -1; // Unix: written to directly, one write per line, no buffer in between
+    QFile mFile;  // elsewhere
     QString mPath;
     MonoTime mBase{};
     QString mFailure;
