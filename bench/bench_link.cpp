@@ -4,6 +4,7 @@
 // Then what an observer of the link costs (the link monitor, a trace file), and how long
 // finding the board on eight ports takes.
 #include "link/BoardDetection.h"
+#include "link/LinkMonitorModel.h"
 #include "link/LinkTrace.h"
 #include "link/LinkTraceFile.h"
 #include "link/QtSerialLink.h"
@@ -239,7 +240,7 @@ void CompareObservers(const QString& boardsim, const QStringList& simArgs, doubl
             int id = 0;
             if (v == 1)
                 id = trace.AddSink([&kept](const LinkTraceLine& l) {
-                    if (kept.size() >= 20000)
+                    if (kept.size() >= size_t(LinkMonitorModel::kMaxLines))
                         kept.clear(); // as the monitor drops its oldest lines
                     kept.push_back(l);
                 });

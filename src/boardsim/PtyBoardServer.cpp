@@ -1,7 +1,6 @@
 #include "boardsim/PtyBoardServer.h"
 
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -11,6 +10,7 @@
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quarvelta {
 namespace {

@@ -32,8 +32,8 @@ std::optional<QList<int>> PortsToProbe(Session& s, bool* usage) {
 
 void PrintFinding(QTextStream& out, const PortFinding& f) {
     const QStringList lines = FindingText(f).split(u'\n');
-    out << QString::number(f.number).rightJustified(4) << "  " << f.device.leftJustified(21)
-        << "  " << (f.present ? "yes    " : "no     ") << "  " << lines.first() << '\n';
+    out << QString::number(f.number).rightJustified(4) << "  " << f.device.leftJustified(21) << "  "
+        << (f.present ? "yes    " : "no     ") << "  " << lines.first() << '\n';
     for (qsizetype i = 1; i < lines.size(); ++i)
         out << QString(kAnswerColumn, u' ') << lines[i] << '\n';
 }

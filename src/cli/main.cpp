@@ -25,9 +25,9 @@ struct CommandLine {
 };
 
 bool ValueOption(const QString& name) {
-    static const QStringList kNames = {QStringLiteral("--port"), QStringLiteral("--device"),
-                                       QStringLiteral("--speed"), QStringLiteral("--board-type"),
-                                       QStringLiteral("--program-dir"), QStringLiteral("--trace")};
+    static const QStringList kNames = {
+        QStringLiteral("--port"),       QStringLiteral("--device"),      QStringLiteral("--speed"),
+        QStringLiteral("--board-type"), QStringLiteral("--program-dir"), QStringLiteral("--trace")};
     return kNames.contains(name);
 }
 

@@ -59,11 +59,11 @@ QByteArray Collect(SerialPort& port, MonoTime deadline) {
 void TakeAnswer(Candidate& c, int speed, MonoTime deadline, Clock& clock, LinkObserver* observer) {
     PortFinding& f = *c.finding;
     if (observer) {
-        observer->OperationBegan(LinkOperation::Greeting,
-                                 QStringLiteral("port %1 (%2) at %3, probe")
-                                     .arg(QString::number(f.number), f.device,
-                                          QString::number(speed)),
-                                 {});
+        observer->OperationBegan(
+            LinkOperation::Greeting,
+            QStringLiteral("port %1 (%2) at %3, probe")
+                .arg(QString::number(f.number), f.device, QString::number(speed)),
+            {});
         observer->BytesSent(QByteArray(1, char(kAttention)));
     }
     const QByteArray in = Collect(*c.port, deadline);
@@ -72,7 +72,7 @@ void TakeAnswer(Candidate& c, int speed, MonoTime deadline, Clock& clock, LinkOb
         for (char b : in)
             observer->ByteReceived(uint8_t(b));
         LinkOperationEnd end;
-        end.outcome = board           ? LinkOutcome::Ok
+        end.outcome = board          ? LinkOutcome::Ok
                       : in.isEmpty() ? LinkOutcome::NoAnswer
                                      : LinkOutcome::WrongEcho;
         end.waited = (in.isEmpty() ? deadline : clock.Now()) - c.sentAt;
@@ -178,8 +178,7 @@ DetectionResult DetectBoards(Prompts& prompts, Clock& clock, const QString& prog
                              const DetectionOptions& options) {
     DetectionResult result;
     for (const PortDeviceInfo& p : ListPortDevices())
-        if (options.ports.isEmpty() || options.ports.contains(p.number))
-        {
+        if (options.ports.isEmpty() || options.ports.contains(p.number)) {
             PortFinding f;
             f.number = p.number;
             f.device = p.device;

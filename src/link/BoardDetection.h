@@ -24,7 +24,7 @@ struct DetectionOptions {
     QList<int> ports; // the port numbers to look at; empty: all of them
     QList<int> speeds = {9600, 19200};
     MonoTime answerWait = std::chrono::milliseconds(200); // per speed, for all ports at once
-    LinkObserver* observer = nullptr; // sees the probes and the identity reads
+    LinkObserver* observer = nullptr;                     // sees the probes and the identity reads
     QString ttyClassDir = QStringLiteral("/sys/class/tty"); // where a UART's type is found
 };
 

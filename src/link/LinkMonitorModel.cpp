@@ -20,6 +20,9 @@ void LinkMonitorModel::Add(const LinkTraceLine& line) {
     ++mTotal;
     if (line.Failed())
         ++mFailed;
+    // A table held for long on a fast link does not take all memory meanwhile.
+    if (qsizetype(mLines.size()) > 2 * kMaxLines)
+        DropOldest();
 }
 
 bool LinkMonitorModel::Passes(const LinkTraceLine& line) const {
@@ -179,8 +182,8 @@ QVariant LinkMonitorModel::data(const QModelIndex& index, int role) const {
 QVariant LinkMonitorModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const kHeaders[kColumnCount] = {
-        "Time (ms)", "Operation", "Address", "Value", "Bytes out", "Bytes in", "Result"};
+    static const char* const kHeaders[kColumnCount] = {"Time (ms)", "Operation", "Address", "Value",
+                                                       "Bytes out", "Bytes in",  "Result"};
     return section >= 0 && section < kColumnCount ? QString::fromLatin1(kHeaders[section])
                                                   : QVariant();
 }

@@ -15,7 +15,7 @@ namespace quarvelta {
 class LinkMonitorModel final : public QAbstractTableModel {
 public:
     enum Column { kTime, kOperation, kAddress, kValue, kOut, kIn, kResult, kColumnCount };
-    static constexpr qsizetype kMaxLines = 20000;
+    static constexpr qsizetype kMaxLines = 50000; // minutes of a real line
 
     // Times are shown in ms from base.
     explicit LinkMonitorModel(MonoTime base, QObject* parent = nullptr);

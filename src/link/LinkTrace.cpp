@@ -45,9 +45,8 @@ QStringList LikelyCauses(const LinkTraceLine& line, const PortError& error) {
                 QStringLiteral("another device than the board is on this port (a modem, another "
                                "controller): check the port number")};
     const QString silence =
-        line.in.isEmpty()
-            ? QStringLiteral("no byte at all came back in %1 ms").arg(Ms(line.waited))
-            : QStringLiteral("the board stopped answering");
+        line.in.isEmpty() ? QStringLiteral("no byte at all came back in %1 ms").arg(Ms(line.waited))
+                          : QStringLiteral("the board stopped answering");
     return {silence + QStringLiteral(": the cable; is it plugged into this port of the computer "
                                      "and into the board's PROG PORT, not another socket?"),
             QStringLiteral("the board's power: is it switched on?"),
@@ -102,7 +101,7 @@ const char* OutcomeWord(const LinkTraceLine& line) {
 void AppendResult(QString& t, const LinkTraceLine& line) {
     const char* word = OutcomeWord(line);
     if (word == nullptr) {
-        t += line.outcome == LinkOutcome::Refused      ? QStringLiteral("refused, nothing sent")
+        t += line.outcome == LinkOutcome::Refused    ? QStringLiteral("refused, nothing sent")
              : line.outcome == LinkOutcome::NoAnswer ? QStringLiteral("no answer, nothing of its "
                                                                       "own sent")
                                                      : QStringLiteral("port not opened");
@@ -227,9 +226,9 @@ int LinkTrace::AddSink(Sink sink) {
 }
 
 void LinkTrace::RemoveSink(int id) {
-    mSinks.erase(std::remove_if(mSinks.begin(), mSinks.end(),
-                                [id](const auto& s) { return s.first == id; }),
-                 mSinks.end());
+    mSinks.erase(
+        std::remove_if(mSinks.begin(), mSinks.end(), [id](const auto& s) { return s.first == id; }),
+        mSinks.end());
     UpdateWatch();
 }
 
@@ -271,8 +270,8 @@ void LinkTrace::OperationBegan(LinkOperation op, const QString& subject, const Q
     line.at = mClock.Now();
     line.op = op;
     line.subject = subject;
-    line.masked = (op == LinkOperation::Read || op == LinkOperation::Write) &&
-                  TouchesPasscode(subject);
+    line.masked =
+        (op == LinkOperation::Read || op == LinkOperation::Write) && TouchesPasscode(subject);
     line.value = line.masked && !value.isEmpty() ? kStars : value;
     mOpen.push_back(std::move(line));
 }

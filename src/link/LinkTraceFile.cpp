@@ -55,7 +55,8 @@ bool LinkTraceFile::WriteAll(const QByteArray& data) {
     return true;
 #else
     if (mFile.write(data) != data.size() || !mFile.flush()) {
-        mFailure = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(mPath), mFile.errorString());
+        mFailure =
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(mPath), mFile.errorString());
         return false;
     }
     return true;
@@ -86,7 +87,8 @@ bool LinkTraceFile::Open(const QString& path, MonoTime base, QString* error) {
 #else
     mFile.setFileName(path);
     if (!mFile.open(QIODevice::WriteOnly | QIODevice::Append))
-        return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), mFile.errorString()));
+        return fail(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), mFile.errorString()));
 #endif
     if (!WriteAll((TraceHeader() + u'\n').toUtf8()))
         return fail(mFailure);

@@ -163,8 +163,8 @@ void frmLinkMonitor::Save() {
         return;
     if (const std::optional<QString> problem =
             SaveTraceText(*path, SavedHeader() + mModel->ShownText()))
-        mPrompts.Tell(ErrorMessageText(kErrPathAccess, *problem), QStringLiteral("LinkMonitor Save"),
-                      PromptIcon::Information);
+        mPrompts.Tell(ErrorMessageText(kErrPathAccess, *problem),
+                      QStringLiteral("LinkMonitor Save"), PromptIcon::Information);
 }
 
 } // namespace quarvelta

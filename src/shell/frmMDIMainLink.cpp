@@ -7,13 +7,22 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quarvelta {
 
 void frmMDIMain::LinkMonitor() {
     if (mShutDown)
         return;
-    if (mLinkMonitor.isNull())
+    if (mLinkMonitor.isNull()) {
         mLinkMonitor = new frmLinkMonitor(*mLinkTrace, mDialogs, mPrompts, this);
+        // Over the lower part of the main window, so that the child window's top stays in view.
+        const QRect main = geometry();
+        mLinkMonitor->resize(std::min(mLinkMonitor->width(), main.width() - 40),
+                             mLinkMonitor->height());
+        mLinkMonitor->move(main.left() + 20,
+                           std::max(main.top(), main.bottom() - mLinkMonitor->height() - 40));
+    }
     mLinkMonitor->show();
     mLinkMonitor->raise();
     mLinkMonitor->activateWindow();

@@ -42,9 +42,13 @@ protected:
           board19200({QStringLiteral("--line-speed"), QStringLiteral("19200")}),
           silent({QStringLiteral("--silent"), QStringLiteral("--log")}),
           busy({QStringLiteral("--log")}), holder(clock, busy.Device()) {
-        devices = {board9600.Device(), board19200.Device(), silent.Device(),
-                   dir.path() + QStringLiteral("/no-such-device"), busy.Device(),
-                   dir.path() + QStringLiteral("/gone6"), dir.path() + QStringLiteral("/gone7"),
+        devices = {board9600.Device(),
+                   board19200.Device(),
+                   silent.Device(),
+                   dir.path() + QStringLiteral("/no-such-device"),
+                   busy.Device(),
+                   dir.path() + QStringLiteral("/gone6"),
+                   dir.path() + QStringLiteral("/gone7"),
                    dir.path() + QStringLiteral("/gone8")};
         for (int n = 1; n <= 8; ++n)
             env.insert(QStringLiteral("QUARVELTA_COM%1").arg(n), devices[n - 1]);
@@ -86,18 +90,21 @@ TEST_F(BoardDetectionTest, TheCliFindsEachBoardAtItsSpeedAndLeavesTheOthersAlone
     EXPECT_TRUE(PortLine(all.out, 2).endsWith(QStringLiteral("board at 19200 bit/s")));
     EXPECT_TRUE(PortLine(all.out, 3).endsWith(QStringLiteral("no answer at 9600 or 19200 bit/s")));
     EXPECT_TRUE(PortLine(all.out, 4).contains(QStringLiteral("no       no device")));
-    EXPECT_TRUE(PortLine(all.out, 5).contains(
-        QStringLiteral("busy, left alone: Cannot open %1 (port 5): the port is in use by another "
-                       "program (process %2")
-            .arg(busy.Device())
-            .arg(::getpid())))
+    EXPECT_TRUE(
+        PortLine(all.out, 5)
+            .contains(
+                QStringLiteral(
+                    "busy, left alone: Cannot open %1 (port 5): the port is in use by another "
+                    "program (process %2")
+                    .arg(busy.Device())
+                    .arg(::getpid())))
         << PortLine(all.out, 5).toStdString();
     EXPECT_TRUE(all.out.endsWith(QStringLiteral("2 boards found: port 1 (%1) at 9600 bit/s, port "
                                                 "2 (%2) at 19200 bit/s\n")
                                      .arg(board9600.Device(), board19200.Device())));
 
-    const CliResult one = RunCli(
-        dir.path(), {QStringLiteral("detect"), QStringLiteral("--ports=2-5")}, env);
+    const CliResult one =
+        RunCli(dir.path(), {QStringLiteral("detect"), QStringLiteral("--ports=2-5")}, env);
     EXPECT_EQ(one.status, 0) << one.out.toStdString() << one.err.toStdString();
     EXPECT_TRUE(one.out.endsWith(
         QStringLiteral("1 board found: port 2 (%1) at 19200 bit/s\n").arg(board19200.Device())));
@@ -114,13 +121,11 @@ TEST_F(BoardDetectionTest, TheCliFindsEachBoardAtItsSpeedAndLeavesTheOthersAlone
     EXPECT_EQ(toBoard.mid(0, 4), (QStringList{QStringLiteral("FF"), QStringLiteral("FF"),
                                               QStringLiteral("FF"), QStringLiteral("01")}));
 
-    const QString trace = QString::fromUtf8(
-        [&] {
-            QFile f(tracePath);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }());
-    EXPECT_TRUE(trace.contains(
-        QStringLiteral("port 3 (%1) at 19200, probe").arg(silent.Device())));
+    const QString trace = QString::fromUtf8([&] {
+        QFile f(tracePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    EXPECT_TRUE(trace.contains(QStringLiteral("port 3 (%1) at 19200, probe").arg(silent.Device())));
     EXPECT_TRUE(trace.contains(QStringLiteral("out FF  in 00  wrong answer"))) << "2 at 9600";
     EXPECT_FALSE(trace.contains(QStringLiteral("port 5 (")));
     EXPECT_FALSE(trace.contains(QStringLiteral("likely cause"))) << "silence is a probe's answer";

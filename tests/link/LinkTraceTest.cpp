@@ -120,8 +120,8 @@ TEST_F(LinkTraceTest, ASilentBoardIsShownWhileTheLinkAsksWithTheLikelyCauses) {
                                                       "cable")));
     EXPECT_TRUE(l.causes[1].contains(QStringLiteral("power")));
     EXPECT_TRUE(l.causes[2].startsWith(QStringLiteral("the speed")));
-    EXPECT_TRUE(TraceLineText(l, base).endsWith(QStringLiteral("\n    likely cause 3: ") +
-                                                l.causes[2]));
+    EXPECT_TRUE(
+        TraceLineText(l, base).endsWith(QStringLiteral("\n    likely cause 3: ") + l.causes[2]));
     EXPECT_FALSE(link.OnlineMode);
 }
 
@@ -202,8 +202,8 @@ TEST_F(LinkTraceTest, APortThatDoesNotOpenSaysWhyBeforeTheMessage) {
 
 TEST_F(LinkTraceTest, EveryFormOfThePasscodeAddressIsMasked) {
     const std::pair<const char*, bool> cases[] = {
-        {"W1298", true}, {"w1298", true},  {"B1299", true},  {"B1298.3", true},
-        {"512H", true},  {"W1297", true},  {"D1296", true},  {"F10128", true},
+        {"W1298", true},  {"w1298", true},  {"B1299", true},  {"B1298.3", true},
+        {"512H", true},   {"W1297", true},  {"D1296", true},  {"F10128", true},
         {"W1296", false}, {"B1300", false}, {"B1297", false}, {"W690", false},
     };
     for (const auto& [address, masked] : cases)
@@ -239,7 +239,8 @@ TEST_F(LinkTraceTest, APasscodeWriteShowsStarsForItsValueAndBytesAlsoInTheTraceF
         }
     const QString saved = QString::fromUtf8(ReadFile(path));
     EXPECT_FALSE(saved.contains(QStringLiteral("4660")));
-    const QRegularExpression starsOnly(QStringLiteral(" out (\\*\\* )*\\*\\*  in (\\*\\* )*\\*\\*  ok"));
+    const QRegularExpression starsOnly(
+        QStringLiteral(" out (\\*\\* )*\\*\\*  in (\\*\\* )*\\*\\*  ok"));
     int passcodeLines = 0;
     for (const QString& line : saved.split(u'\n'))
         if (line.contains(QStringLiteral("1298"))) {

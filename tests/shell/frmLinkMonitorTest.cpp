@@ -28,9 +28,7 @@ protected:
         window->show();
         QApplication::setActiveWindow(window);
     }
-    ~LinkMonitorTest() override {
-        delete window.data();
-    }
+    ~LinkMonitorTest() override { delete window.data(); }
 
     template <class T> T* Control(const QString& name) const {
         T* w = window->findChild<T*>(name);
@@ -38,9 +36,7 @@ protected:
         return w;
     }
     LinkMonitorModel& Model() const { return window->Model(); }
-    QString Cell(int row, int column) const {
-        return Model().index(row, column).data().toString();
-    }
+    QString Cell(int row, int column) const { return Model().index(row, column).data().toString(); }
     bool Marked(int row) const {
         return Model().index(row, LinkMonitorModel::kTime).data(Qt::BackgroundRole).isValid();
     }

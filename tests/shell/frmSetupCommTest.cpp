@@ -363,8 +363,8 @@ TEST_F(SetupCommTest, FindBoardFillsInThePortAndSpeedOfTheOneBoardThatAnswered) 
     EXPECT_TRUE(found.startsWith(
         QStringLiteral("1 board found: port 3 (%1) at 19200 bit/s.\n").arg(at19200.Device())))
         << found.toStdString();
-    EXPECT_TRUE(found.contains(QStringLiteral("Port 4 (%1): no answer at 9600 or 19200 bit/s")
-                                   .arg(silent.Device())));
+    EXPECT_TRUE(found.contains(
+        QStringLiteral("Port 4 (%1): no answer at 9600 or 19200 bit/s").arg(silent.Device())));
     EXPECT_FALSE(found.contains(QStringLiteral("Port 5"))) << "absent ports are not listed";
     EXPECT_EQ(ReadSettings(), QByteArray("1,9600\r\n")) << "only Save writes";
     EXPECT_EQ(silent.StopAndCountReceived(), 2); // the greeting at each speed, nothing else
@@ -386,7 +386,7 @@ TEST_F(SetupCommTest, FindBoardWhileOnlineClosesTheLinkFirstAndFillsNothingForTw
         QStringLiteral("The link to the board on port 1 is closed first.\r\r")));
     EXPECT_FALSE(link.OnlineMode);
     EXPECT_EQ(shell.setCommModeCalls, modeCalls + 1); // the tool shows it is offline
-    EXPECT_EQ(board.SentBytes(), Bytes({0xFF}));       // the goodbye on the tool's link
+    EXPECT_EQ(board.SentBytes(), Bytes({0xFF}));      // the goodbye on the tool's link
     EXPECT_EQ(Port()->text(), QStringLiteral("1"));
     EXPECT_TRUE(Control<QLabel>(QStringLiteral("lblFindBoard"))
                     ->text()
