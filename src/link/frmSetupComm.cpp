@@ -126,6 +126,12 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     CenterForm(*this);
 }
 
+// The focus leaves the window's fields while they are being destroyed: the focus handler must
+// not be called on a window that is no longer whole.
+frmSetupComm::~frmSetupComm() {
+    disconnect(qApp, &QApplication::focusChanged, this, &frmSetupComm::FocusChanged);
+}
+
 void frmSetupComm::CurrentSettings() {
     const CommPortSettingsRead read = ReadCommPortSettings(mShell.Link().CommSettingsFile());
     txtCommPort->setText(QString::number(read.settings.port));

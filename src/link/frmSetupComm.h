@@ -24,6 +24,7 @@ class frmSetupComm final : public QDialog {
     Q_OBJECT
 public:
     explicit frmSetupComm(ShellContext& shell, QWidget* parent = nullptr);
+    ~frmSetupComm() override;
 
     bool WasOnline() const { return mWasOnline; }
     // The Save button; Cancel, Esc and the close box write nothing and leave the link alone.

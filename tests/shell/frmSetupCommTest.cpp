@@ -194,7 +194,7 @@ TEST_F(SetupCommTest, PortFieldAcceptsOnly1To99) {
         // Leaving the field by Tab checks it.
         Port()->setFocus();
         QTest::keyClick(Port(), Qt::Key_Tab);
-        RunUntil([&] { return !valid ? !prompts.Messages().empty() : true; });
+        RunUntil([&, valid = valid] { return !valid ? !prompts.Messages().empty() : true; });
         QCoreApplication::processEvents();
         if (valid) {
             EXPECT_TRUE(prompts.Messages().empty()) << text;
