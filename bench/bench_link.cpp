@@ -1,8 +1,17 @@
 // Read exchanges per second through the link over a pseudo-terminal: against a bare echo (the
 // machine's limit), against quarvelta-boardsim, and against quarvelta-boardsim emulating the
 // wire time of 9600 and 19200 bit/s (the line's limit: 10 bits a byte, two bytes an exchange).
+// Then what an observer of the link costs (the link monitor, a trace file), and how long
+// finding the board on eight ports takes.
+#include "link/BoardDetection.h"
+#include "link/LinkMonitorModel.h"
+#include "link/LinkTrace.h"
+#include "link/LinkTraceFile.h"
 #include "link/QtSerialLink.h"
 #include "link/RSComm.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -159,30 +168,43 @@ Rate RawAgainstBoardSim(const QString& boardsim, const QStringList& simArgs, dou
     return r;
 }
 
-Rate LinkAgainstBoardSim(const QString& boardsim, const QStringList& simArgs, double seconds) {
-    QProcess sim;
-    const QString device = StartBoardSim(sim, boardsim, simArgs);
-    Rate r;
-    if (!device.isEmpty()) {
-        QTemporaryDir dir;
-        BenchPrompts prompts;
-        SteadyClock clock;
-        RSComm link(prompts, clock, dir.path());
-        QtSerialLink port(clock, device);
+// quarvelta-boardsim on its pseudo-terminal and the link online to it, in read mode.
+struct LinkToBoardSim {
+    LinkToBoardSim(const QString& boardsim, const QStringList& simArgs)
+        : device(StartBoardSim(sim, boardsim, simArgs)), link(prompts, clock, dir.path()),
+          port(clock, device) {
+        if (device.isEmpty())
+            return;
         link.SetPortOverride(1, QStringLiteral("9600"));
         link.OpenRSComm(port);
-        if (link.OnlineMode) {
+        if (link.OnlineMode)
             link.RSRead(QStringLiteral("B690")); // the mode switch, outside the measurement
-            // A byte read in read mode is two exchanges: high address byte, low address byte.
-            r = Measure(seconds, [&] {
-                link.RSRead(QStringLiteral("B690"));
-                return link.LastResult() == LinkResult::Ok ? 2 : 0;
-            });
-            link.CloseRSComm();
-        }
     }
-    StopBoardSim(sim);
-    return r;
+    ~LinkToBoardSim() {
+        if (link.OnlineMode)
+            link.CloseRSComm();
+        StopBoardSim(sim);
+    }
+    // A byte read in read mode is two exchanges: high address byte, low address byte.
+    int ReadOnce() {
+        link.RSRead(QStringLiteral("B690"));
+        return link.LastResult() == LinkResult::Ok ? 2 : 0;
+    }
+
+    QProcess sim;
+    QString device;
+    QTemporaryDir dir;
+    BenchPrompts prompts;
+    SteadyClock clock;
+    RSComm link;
+    QtSerialLink port;
+};
+
+Rate LinkAgainstBoardSim(const QString& boardsim, const QStringList& simArgs, double seconds) {
+    LinkToBoardSim b(boardsim, simArgs);
+    if (!b.link.OnlineMode)
+        return {};
+    return Measure(seconds, [&] { return b.ReadOnce(); });
 }
 
 double Micros(const Rate& r) {
@@ -191,6 +213,93 @@ double Micros(const Rate& r) {
 
 void Row(const char* what, const Rate& r, const QString& note) {
     std::printf("%-36s %10.0f %10.1f   %s\n", what, r.PerSecond(), Micros(r), qPrintable(note));
+}
+
+// One link to one simulator, read with no observer, with the trace feeding a monitor-like sink
+// (lines kept in memory), and with the trace writing a file; in alternating slices, so that a
+// change in the machine's load falls on all three alike.
+void CompareObservers(const QString& boardsim, const QStringList& simArgs, double seconds) {
+    LinkToBoardSim b(boardsim, simArgs);
+    if (!b.link.OnlineMode)
+        return;
+    LinkTrace trace(b.clock);
+    trace.Watch(b.link);
+    std::vector<LinkTraceLine> kept;
+    LinkTraceFile file;
+    file.Open(b.dir.path() + QStringLiteral("/trace.txt"), b.clock.Now(), nullptr);
+    const char* names[] = {"RSComm reads, nothing observes", "RSComm reads, monitor observes",
+                           "RSComm reads, trace file observes"};
+    // The median of the rounds' ratios: a slice that the machine's load slowed down does not
+    // count for more than one round.
+    const int rounds = 40;
+    Rate rates[3];
+    std::vector<double> ratios[3];
+    for (int round = 0; round < rounds; ++round) {
+        double perSecond[3] = {};
+        for (int v = 0; v < 3; ++v) {
+            int id = 0;
+            if (v == 1)
+                id = trace.AddSink([&kept](const LinkTraceLine& l) {
+                    if (kept.size() >= size_t(LinkMonitorModel::kMaxLines))
+                        kept.clear(); // as the monitor drops its oldest lines
+                    kept.push_back(l);
+                });
+            else if (v == 2)
+                id = trace.AddSink([&file](const LinkTraceLine& l) { file.Append(l); });
+            const Rate r = Measure(seconds / rounds / 3, [&] { return b.ReadOnce(); });
+            if (id != 0)
+                trace.RemoveSink(id);
+            rates[v].exchanges += r.exchanges;
+            rates[v].seconds += r.seconds;
+            perSecond[v] = r.PerSecond();
+        }
+        for (int v = 1; v < 3; ++v)
+            ratios[v].push_back(perSecond[v] / std::max(1.0, perSecond[0]));
+    }
+    std::printf("\nan observer of the link, boardsim %s(%d rounds of alternating slices)\n",
+                qPrintable(simArgs.join(u' ') + (simArgs.isEmpty() ? "" : " ")), rounds);
+    for (int v = 0; v < 3; ++v) {
+        QString note;
+        if (v > 0) {
+            std::sort(ratios[v].begin(), ratios[v].end());
+            note = QStringLiteral("%1 % of the speed without (median of the rounds)")
+                       .arg(100 * ratios[v][ratios[v].size() / 2], 0, 'f', 1);
+        }
+        Row(names[v], rates[v], note);
+    }
+}
+
+// Finding the board on eight port numbers: a board at 9600, one at 19200, two silent lines and
+// four absent devices, each probe waiting 200 ms per speed for all ports at once.
+void DetectEightPorts(const QString& boardsim) {
+    const QStringList args[] = {{},
+                                {QStringLiteral("--line-speed"), QStringLiteral("19200")},
+                                {QStringLiteral("--silent")},
+                                {QStringLiteral("--silent")}};
+    QProcess sims[4];
+    QTemporaryDir dir;
+    for (int n = 1; n <= 8; ++n) {
+        const QString device = n <= 4 ? StartBoardSim(sims[n - 1], boardsim, args[n - 1])
+                                      : dir.path() + QStringLiteral("/absent%1").arg(n);
+        qputenv(QStringLiteral("QUARVELTA_COM%1").arg(n).toLatin1(), device.toLocal8Bit());
+    }
+    BenchPrompts prompts;
+    SteadyClock clock;
+    DetectionOptions options;
+    options.ports = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<double> ms;
+    int boards = 0;
+    for (int run = 0; run < 5; ++run) {
+        const MonoTime start = clock.Now();
+        boards = int(DetectBoards(prompts, clock, dir.path(), options).Boards().size());
+        ms.push_back(std::chrono::duration<double, std::milli>(clock.Now() - start).count());
+    }
+    for (QProcess& sim : sims)
+        StopBoardSim(sim);
+    std::sort(ms.begin(), ms.end());
+    std::printf("\nfinding the board on 8 ports (2 boards, 2 silent, 4 absent), 5 runs:\n"
+                "  %d boards found; %.0f ms fastest, %.0f ms median, %.0f ms slowest\n",
+                boards, ms.front(), ms[ms.size() / 2], ms.back());
 }
 
 } // namespace
@@ -239,5 +348,9 @@ int main(int argc, char** argv) {
             over(wire) + QStringLiteral("; the link's own share %1 %")
                              .arg((Micros(wire) - Micros(rawWire)) / wireMicros * 100, 0, 'f', 2));
     }
+    CompareObservers(boardsim, {}, 3 * seconds);
+    CompareObservers(boardsim, {QStringLiteral("--wire-speed"), QStringLiteral("19200")},
+                     3 * seconds);
+    DetectEightPorts(boardsim);
     return 0;
 }

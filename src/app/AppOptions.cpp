@@ -1,5 +1,6 @@
 #include "app/AppOptions.h"
 
+#include "link/BoardDetection.h"
 #include "link/ProgramPaths.h"
 
 #include <QCommandLineParser>
@@ -54,14 +55,32 @@ std::optional<AppOptions> ParseOptions(QCoreApplication& app) {
                                     QStringLiteral("Open this window of the Window menu at start "
                                                    "(1-5, as numbered there)."),
                                     QStringLiteral("N"));
+    const QCommandLineOption trace(QStringLiteral("trace"),
+                                   QStringLiteral("Append every operation on the link to FILE "
+                                                  "as it happens."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption ports(QStringLiteral("ports"),
+                                   QStringLiteral("The port numbers Find Board looks at, e.g. "
+                                                  "1-8 or 1,3,17-20 (default: all)."),
+                                   QStringLiteral("LIST"));
     p.addOptions({simulate, programDir, device, online, demoAlarm, demoAlarmEvery, demoManual,
-                  measureGaps, quitAfter, window});
+                  measureGaps, quitAfter, window, trace, ports});
     p.process(app);
 
     AppOptions o;
     o.simulate = p.isSet(simulate);
     o.online = p.isSet(online);
     o.device = p.value(device);
+    o.trace = p.value(trace);
+    if (p.isSet(ports)) {
+        const std::optional<QList<int>> list = ParsePortList(p.value(ports));
+        if (!list) {
+            std::fprintf(stderr, "quarvelta: --ports takes port numbers from 1 to 99, such as "
+                                 "1-8 or 1,3,17-20\n");
+            return std::nullopt;
+        }
+        o.probePorts = *list;
+    }
     o.programDir = p.isSet(programDir) ? QDir(p.value(programDir)).absolutePath()
                                        : DefaultProgramDir(QCoreApplication::applicationDirPath());
     for (const QString& d : p.value(demoAlarm).split(u',', Qt::SkipEmptyParts)) {

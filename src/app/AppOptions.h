@@ -1,6 +1,7 @@
 #pragma once
 #include "app/DemoBoard.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,8 @@ struct AppOptions {
     bool online = false;
     QString programDir;
     QString device;
+    QString trace;         // --trace FILE
+    QList<int> probePorts; // --ports LIST: what Find Board looks at (empty: all)
     DemoSettings demo;
     double measureGaps = 0; // seconds; 0: off
     double quitAfter = 0;   // seconds; 0: run until closed

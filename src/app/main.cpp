@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 using namespace quarvelta;
@@ -51,6 +52,11 @@ int main(int argc, char** argv) {
     modUtility utility(o->programDir);
     modReport report;
     frmMDIMain window({prompts, dialogs, *port, clock, utility, report});
+    window.SetProbePorts(o->probePorts);
+    if (QString why; !o->trace.isEmpty() && !window.TraceTo(o->trace, &why)) {
+        std::fprintf(stderr, "quarvelta: --trace: %s\n", qPrintable(why));
+        return 1;
+    }
     prompts.SetParentWindow(&window);
     dialogs.SetParentWindow(&window);
     window.show();

@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quarvelta {
 namespace {
@@ -88,6 +89,24 @@ int64_t PtyBoardServer::ByteTimeNs() const {
     return mWireSpeed > 0 ? kBitsPerByte * kNsPerSecond / mWireSpeed : 0;
 }
 
+// The program sets the speed on its side of the pseudo-terminal, which shares its settings with
+// the side this server keeps open.
+bool PtyBoardServer::SpeedMatches() const {
+    if (mLineSpeed <= 0)
+        return true;
+    static constexpr std::pair<speed_t, int> kSpeeds[] = {
+        {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+        {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    termios t{};
+    if (tcgetattr(mSlave, &t) != 0)
+        return false;
+    const speed_t speed = cfgetospeed(&t);
+    for (const auto& [code, bits] : kSpeeds)
+        if (code == speed)
+            return bits == mLineSpeed;
+    return false;
+}
+
 void PtyBoardServer::LogByte(char direction, uint8_t b) const {
     if (mLog)
         std::fprintf(mLog, "%c %02X\n", direction, unsigned(b));
@@ -109,7 +128,7 @@ bool PtyBoardServer::ReadFromProgram(int64_t nowNs, QString& error) {
         const int64_t arrival = std::max(nowNs, mInLineFreeNs) + byteTime;
         mInLineFreeNs = arrival;
         LogByte('>', buf[i]);
-        const QByteArray reply = mBoard.Receive(buf[i]);
+        const QByteArray reply = SpeedMatches() ? mBoard.Receive(buf[i]) : QByteArray(1, '\0');
         if (mStopAfter >= 0 && mBoard.BytesReceived() >= mStopAfter) {
             mStopped = true; // as if killed: nothing more is read or answered
             return true;

@@ -26,6 +26,10 @@ public:
 
     // Bits per second of the emulated line; 0 delivers every byte at once.
     void SetWireSpeed(int bitsPerSecond) { mWireSpeed = bitsPerSecond; }
+    // The board's own speed: while the program's side of the line is set to another, every
+    // byte is answered with 00 (as a UART at the wrong speed misreads a character) and never
+    // reaches the board. 0: any speed is the board's.
+    void SetLineSpeed(int bitsPerSecond) { mLineSpeed = bitsPerSecond; }
     // Every byte with its direction ("> FF" to the board, "< 55" from it) to this stream.
     void SetLog(std::FILE* log) { mLog = log; }
     // Run() also returns when this descriptor becomes readable (e.g. a signalfd).
@@ -48,6 +52,7 @@ private:
     bool ReadFromProgram(int64_t nowNs, QString& error);
     bool DeliverDue(int64_t nowNs, QString& error);
     int64_t ByteTimeNs() const;
+    bool SpeedMatches() const;
     void LogByte(char direction, uint8_t b) const;
 
     BoardModel& mBoard;
@@ -56,6 +61,7 @@ private:
     int mWake[2] = {-1, -1};
     QString mDevicePath;
     int mWireSpeed = 0;
+    int mLineSpeed = 0;
     std::FILE* mLog = nullptr;
     std::vector<int> mStopFds;
     std::deque<Outgoing> mOut;

@@ -61,6 +61,7 @@ int Fail(const QString& message) {
 struct Settings {
     int boardType = 'D';
     int wireSpeed = 0;
+    int lineSpeed = 0;
     int64_t exitAfter = -1;
     BoardFaults faults;
 };
@@ -87,8 +88,8 @@ bool ReadSettings(const QCommandLineParser& p, Settings& s, QString& error) {
             out = *v;
         return bool(v);
     };
-    int64_t speed = 0, delayMs = 0, corruptStore = -1;
-    if (!number("wire-speed", 1'000'000, speed) ||
+    int64_t speed = 0, lineSpeed = 0, delayMs = 0, corruptStore = -1;
+    if (!number("wire-speed", 1'000'000, speed) || !number("line-speed", 1'000'000, lineSpeed) ||
         !number("wrong-echo-at", INT32_MAX, s.faults.wrongEchoAt) ||
         !number("reply-delay-ms", 60'000, delayMs) ||
         !number("slow-every", INT32_MAX, s.faults.slowEvery) ||
@@ -98,6 +99,7 @@ bool ReadSettings(const QCommandLineParser& p, Settings& s, QString& error) {
         return false;
     s.faults.corruptStoreAddress = int(corruptStore);
     s.wireSpeed = int(speed);
+    s.lineSpeed = int(lineSpeed);
     s.faults.replyDelay = std::chrono::milliseconds(delayMs);
     s.faults.silent = p.isSet(QStringLiteral("silent"));
     return true;
@@ -119,6 +121,11 @@ void AddOptions(QCommandLineParser& p) {
                                                "board, < from it).")},
         {QStringLiteral("wire-speed"),
          QStringLiteral("Emulate the wire time of BITS per second (9600 or 19200)."),
+         QStringLiteral("BITS")},
+        {QStringLiteral("line-speed"),
+         QStringLiteral("The board's own speed in BITS per second: while the program's port is "
+                        "set to another, every byte is answered with 00 and never reaches the "
+                        "board."),
          QStringLiteral("BITS")},
         {QStringLiteral("silent"), QStringLiteral("Answer nothing (a dead cable).")},
         {QStringLiteral("wrong-echo-at"),
@@ -185,6 +192,7 @@ int main(int argc, char** argv) {
     if (!server.Open(error))
         return Fail(error);
     server.SetWireSpeed(settings.wireSpeed);
+    server.SetLineSpeed(settings.lineSpeed);
     server.SetStopAfter(settings.exitAfter);
     if (parser.isSet(QStringLiteral("log")))
         server.SetLog(stderr);

@@ -1,7 +1,7 @@
 // Board identity, program download and upload, and the PLS channel operations.
 #include "cli/CliSession.h"
 
-#include "link/BoardConstants.h"
+#include "link/BoardSummary.h"
 #include "link/ProgramTransfer.h"
 #include "link/ProgramVerify.h"
 #include "link/SafeFiles.h"
@@ -33,40 +33,21 @@ std::optional<int> Number(const QString& text, int max) {
     return ok && v >= 0 && v <= max ? std::optional<int>(v) : std::nullopt;
 }
 
-bool ReadOk(Session& s) {
-    return s.Link().LastResult() == LinkResult::Ok && !s.Link().CommError;
-}
-
 int RunBoard(Session& s) {
     if (!s.Opts().args.isEmpty())
         return Usage(s, "board");
     if (!s.GoOnline())
         return 1;
-    RSComm& link = s.Link();
-    // A wrong echo reads as 0, which is also a value: every read's result is checked.
-    const int revision = link.FirmwareRev();
-    if (!ReadOk(s))
-        return Fail(s, QStringLiteral("the firmware revision could not be read"));
-    const int fault = link.FaultCode();
-    if (!ReadOk(s))
-        return Fail(s, QStringLiteral("the fault code could not be read"));
-    QString ident;
-    QStringList numbers;
-    for (int i = 0; i < 10; ++i) {
-        const QString v = link.RSRead(QStringLiteral("B%1").arg(board::kIdentAddress + i));
-        if (!ReadOk(s))
-            return Fail(s, QStringLiteral("the program identity could not be read"));
-        if (i < 8 && v.toInt() > 31)
-            ident += QChar::fromLatin1(char(v.toInt()));
-        else if (i >= 8)
-            numbers << v;
-    }
+    QString problem;
+    const std::optional<BoardSummary> board = ReadBoardSummary(s.Link(), &problem);
+    if (!board)
+        return Fail(s, problem);
     QTextStream& out = s.Out();
-    out << "Firmware revision: " << revision << '\n'
-        << link.FaultDescription(fault) << '\n'
-        << "Program ident:     " << ident << '\n'
-        << "Program revision:  " << numbers[1] << '\n'
-        << "Program checksum:  " << numbers[0] << '\n';
+    out << "Firmware revision: " << board->firmwareRevision << '\n'
+        << board->faultDescription << '\n'
+        << "Program ident:     " << board->programIdent << '\n'
+        << "Program revision:  " << board->programRevision << '\n'
+        << "Program checksum:  " << board->programChecksum << '\n';
     out.flush();
     return 0;
 }

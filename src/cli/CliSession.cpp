@@ -4,6 +4,7 @@
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
 #include "cli/TerminalPrompts.h"
+#include "link/LinkTraceFile.h"
 #include "link/QtSerialLink.h"
 
 #include <algorithm>
@@ -36,7 +37,14 @@ public:
     explicit TerminalSession(Options options)
         : mOpts(std::move(options)), mIn(stdin), mOut(stdout), mErr(stderr),
           mPrompts(mIn, mErr, isatty(STDIN_FILENO) != 0, mOpts.yes),
-          mLink(mPrompts, mClock, mOpts.programDir), mErrIsTerminal(isatty(STDERR_FILENO) != 0) {
+          mLink(mPrompts, mClock, mOpts.programDir), mTrace(mClock),
+          mErrIsTerminal(isatty(STDERR_FILENO) != 0) {
+        if (!mOpts.trace.isEmpty()) {
+            if (mTraceFile.Open(mOpts.trace, mClock.Now(), &mTraceProblem)) {
+                mTrace.AddSink([this](const LinkTraceLine& line) { mTraceFile.Append(line); });
+                mTrace.Watch(mLink);
+            }
+        }
         if (mOpts.simulate) {
             mBoard = std::make_unique<BoardModel>(mOpts.boardType);
             mBoard->SetLogging(false);
@@ -48,6 +56,10 @@ public:
         ProgressDone();
         if (mPort)
             mLink.CloseRSComm();
+        mTrace.Flush();
+        if (!mTraceFile.Failure().isEmpty())
+            mErr << "quarvelta-cli: the trace could not be written completely: "
+                 << mTraceFile.Failure() << '\n';
         mOut.flush();
         mErr.flush();
     }
@@ -56,6 +68,8 @@ public:
     RSComm& Link() override { return mLink; }
     Prompts& UserPrompts() override { return mPrompts; }
     BoardModel* SimulatedBoard() override { return mBoard.get(); }
+    LinkObserver* Trace() override { return mTraceFile.IsOpen() ? &mTrace : nullptr; }
+    QString TraceProblem() const override { return mTraceProblem; }
     QTextStream& Out() override { return mOut; }
     QTextStream& Err() override { return mErr; }
 
@@ -128,6 +142,9 @@ private:
     TerminalPrompts mPrompts;
     SteadyClock mClock;
     RSComm mLink;
+    LinkTraceFile mTraceFile;
+    QString mTraceProblem;
+    LinkTrace mTrace; // after the link: it leaves the link before the link goes
     std::unique_ptr<BoardModel> mBoard;
     std::unique_ptr<SerialPort> mPort;
     bool mErrIsTerminal;

@@ -13,7 +13,8 @@
 
 namespace quarvelta {
 class BoardModel;
-}
+class LinkObserver;
+} // namespace quarvelta
 
 namespace quarvelta::cli {
 
@@ -25,6 +26,7 @@ struct Options {
     int boardType = 'D';  // --board-type C (simulated board's type character)
     QString programDir;   // --program-dir DIR (default: the executable's folder)
     bool yes = false;     // --yes: answer confirmations Yes
+    QString trace;        // --trace FILE: every operation on the link appended to FILE
     QStringList args;     // the command's own arguments (command name removed)
 };
 
@@ -38,6 +40,10 @@ public:
     virtual bool GoOnline() = 0;
     // The simulated board with --simulate, else nullptr.
     virtual BoardModel* SimulatedBoard() = 0;
+    // What writes the --trace file, for links of a command's own; nullptr without --trace.
+    virtual LinkObserver* Trace() = 0;
+    // Why the --trace file cannot be written (empty when it can, or without --trace).
+    virtual QString TraceProblem() const = 0;
     virtual QTextStream& Out() = 0;
     virtual QTextStream& Err() = 0;
     // A one-line progress bar on stderr (only when stderr is a terminal): done of total, with

@@ -25,9 +25,9 @@ struct CommandLine {
 };
 
 bool ValueOption(const QString& name) {
-    static const QStringList kNames = {QStringLiteral("--port"), QStringLiteral("--device"),
-                                       QStringLiteral("--speed"), QStringLiteral("--board-type"),
-                                       QStringLiteral("--program-dir")};
+    static const QStringList kNames = {
+        QStringLiteral("--port"),       QStringLiteral("--device"),      QStringLiteral("--speed"),
+        QStringLiteral("--board-type"), QStringLiteral("--program-dir"), QStringLiteral("--trace")};
     return kNames.contains(name);
 }
 
@@ -58,6 +58,8 @@ QString SetValue(Options& o, const QString& name, const QString& value) {
         o.device = value;
     } else if (name == u"--program-dir") {
         o.programDir = value;
+    } else if (name == u"--trace") {
+        o.trace = value;
     }
     return {};
 }
@@ -122,6 +124,7 @@ QString UsageText() {
         "  --board-type C      type character of the simulated board (default D)\n"
         "  --program-dir DIR   folder holding Support/ (default: the program's folder)\n"
         "  --yes               answer Yes to confirmations\n"
+        "  --trace FILE        append every operation on the link to FILE as it happens\n"
         "  -h, --help          show this text\n"
         "\n"
         "Commands:\n");
@@ -170,6 +173,10 @@ int main(int argc, char** argv) {
     if (cl.opts.programDir.isEmpty())
         cl.opts.programDir = quarvelta::DefaultProgramDir(QCoreApplication::applicationDirPath());
     std::unique_ptr<Session> session = CreateTerminalSession(cl.opts);
+    if (const QString problem = session->TraceProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "quarvelta-cli: --trace: %s\n", qPrintable(problem));
+        return 1;
+    }
     const int status = command->run(*session);
     // A write that succeeded on its repeat may still have changed another byte: a script must
     // not take that run for a clean one.

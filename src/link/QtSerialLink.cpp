@@ -28,9 +28,9 @@ namespace quarvelta {
 namespace {
 
 constexpr int kErrInvalidSettings = 380;
-constexpr int kErrNoDevice = 8002;
-constexpr int kErrPortBusy = 8005;
-constexpr int kErrPortUnavailable = 8010;
+constexpr int kErrNoDevice = kPortErrorNoDevice;
+constexpr int kErrPortBusy = kPortErrorBusy;
+constexpr int kErrPortUnavailable = kPortErrorUnavailable;
 constexpr int kWriteTimeoutMs = 2000;
 const QString kSource = QStringLiteral("QUARVELTA.SerialPort");
 

@@ -137,7 +137,25 @@ void RSComm::OpenRSComm(SerialPort& port) {
     if (InitFailed)
         return;
     PortError error;
-    if (!port.Open(error)) {
+    bool opened = false;
+    {
+        // Ends before the message, so that a monitor shows why while the message is up.
+        Observed op(*this, LinkOperation::Greeting, mObserver ? GreetingSubject(false) : QString());
+        opened = port.Open(error);
+        if (!opened) {
+            op.EndedWith(LinkOutcome::PortNotOpened, error);
+        } else {
+            port.DiscardInput();
+            LinkMode = 0;
+            CommError = false;
+            const int answer = ExchangeByte(kAttention, false, false);
+            if (answer == kAcknowledge)
+                op.Succeeded();
+            else if (answer != kNoReply)
+                op.EndedWith(LinkOutcome::WrongEcho);
+        }
+    }
+    if (!opened) {
         mPrompts.Ask(ErrorMessageText(error.number, error.source, error.description),
                      QStringLiteral("Comm Port Error"), PromptIcon::Error, PromptButtons::Ok);
         CommError = true;
@@ -145,10 +163,6 @@ void RSComm::OpenRSComm(SerialPort& port) {
         InitFailed = true;
         return;
     }
-    port.DiscardInput();
-    LinkMode = 0;
-    CommError = false;
-    ExchangeByte(kAttention, false, false);
     OnlineMode = !CommError;
 }
 
@@ -157,12 +171,23 @@ void RSComm::CloseRSComm() {
         return;
     Guard busy(*this);
     if (CommObj != nullptr && CommObj->IsOpen()) {
-        if (!CommError)
-            ExchangeByte(kAttention, false, false);
+        if (!CommError) {
+            Observed op(*this, LinkOperation::Greeting,
+                        mObserver ? GreetingSubject(true) : QString());
+            if (ExchangeByte(kAttention, false, false) != kNoReply)
+                op.Succeeded();
+        }
         CommObj->Close();
     }
     LinkMode = 0;
     OnlineMode = false;
+}
+
+QString RSComm::GreetingSubject(bool closing) const {
+    return QStringLiteral("%1port %2 at %3")
+        .arg(closing ? QStringLiteral("closing ") : QString())
+        .arg(mPortNumber)
+        .arg(mPortSpeed);
 }
 
 } // namespace quarvelta

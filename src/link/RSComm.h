@@ -2,6 +2,7 @@
 #include "link/Address.h"
 #include "link/Clock.h"
 #include "link/IntelHex.h"
+#include "link/LinkObserver.h"
 #include "link/Prompts.h"
 #include "link/SerialPort.h"
 
@@ -88,6 +89,10 @@ public:
     void SetWaitHook(std::function<void(bool waiting)> hook) { mWaitHook = std::move(hook); }
     static constexpr MonoTime kWaitHookAfter = std::chrono::milliseconds(250);
     static constexpr MonoTime kWaitHookEvery = std::chrono::milliseconds(50);
+    // The one observer of the traffic (the link monitor, a trace file), or nullptr. It may be
+    // changed at any time, also while an operation runs; the link does not own it.
+    void SetObserver(LinkObserver* observer) { mObserver = observer; }
+    LinkObserver* Observer() const { return mObserver; }
 
     // Bytes that a write may have overwritten by mistake, in the order found: a wrong address
     // echo showed that the board took another address than was sent. Each was also reported
@@ -187,6 +192,39 @@ private:
     };
     SequenceEnd AddressSequence(int64_t at, int data);
     bool RefuseEntry(const QString& message, LinkResult why);
+    // "port 4 at 9600" (or "closing port 4 at 9600") for the observer's greeting lines.
+    QString GreetingSubject(bool closing) const;
+
+    // Tells the observer, if there is one, that an operation begins, and at the end of the
+    // scope how it ended: as marked, else from CommError and the last result.
+    class Observed {
+    public:
+        Observed(RSComm& c, LinkOperation op, const QString& subject, const QString& value = {})
+            : mC(c), mOn(c.mObserver != nullptr) {
+            if (mOn)
+                mC.mObserver->OperationBegan(op, subject, value);
+        }
+        ~Observed();
+        Observed(const Observed&) = delete;
+        Observed& operator=(const Observed&) = delete;
+        void Succeeded(const QString& value = {}) {
+            mEnd = LinkOutcome::Ok;
+            if (mOn)
+                mValue = value;
+        }
+        void EndedWith(LinkOutcome outcome, const PortError& error = {}) {
+            mEnd = outcome;
+            if (mOn)
+                mError = error;
+        }
+
+    private:
+        RSComm& mC;
+        bool mOn;
+        std::optional<LinkOutcome> mEnd;
+        QString mValue;
+        PortError mError;
+    };
 
     // Keeps Busy() true for the length of a public operation.
     class Guard {
@@ -240,6 +278,7 @@ private:
     std::vector<int> mPossiblyOverwritten;
     std::function<void(bool)> mWaitHook;
     bool mInWaitHook = false;
+    LinkObserver* mObserver = nullptr;
 
     // --- Board identity, program files and transfers, PLS channels (private part) ---
     void PumpEvents() {

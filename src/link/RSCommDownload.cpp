@@ -319,6 +319,8 @@ bool RSComm::SendRaw(const QByteArray& bytes) {
         return false;
     }
     CommObj->Send(bytes);
+    if (mObserver)
+        mObserver->BytesSent(bytes);
     CommErrorAlert = false;
     return true;
 }
@@ -333,11 +335,21 @@ bool RSComm::SendRecord(uint16_t address, const QByteArray& data) {
     uint8_t sum = 0;
     for (char b : wire)
         sum = uint8_t(sum + uint8_t(b));
+    Observed op(*this, LinkOperation::ProgramRecord,
+                mObserver ? QStringLiteral("%1H").arg(address, 4, 16, QLatin1Char('0')).toUpper()
+                          : QString(),
+                mObserver ? QStringLiteral("%1 bytes").arg(data.size()) : QString());
     if (!SendRaw(wire))
         return false;
-    if (!CommObj->WaitForByte(mClock.Now() + Seconds(1.0)))
+    if (!CommObj->WaitForByte(mClock.Now() + Seconds(1.0))) {
+        op.EndedWith(LinkOutcome::NoAnswer);
         return false;
-    return CommObj->ReadByte() == sum;
+    }
+    const int answer = CommObj->ReadByte();
+    if (mObserver && answer >= 0)
+        mObserver->ByteReceived(uint8_t(answer));
+    op.EndedWith(answer == sum ? LinkOutcome::Ok : LinkOutcome::WrongEcho);
+    return answer == sum;
 }
 
 // The identity goes into the board after the program; false when it could not be written.

@@ -8,7 +8,38 @@ namespace {
 
 const QString kCommWarning = QStringLiteral("WARNING - Communication Error!");
 
+QString ModeText(int mode, int modeByte) {
+    switch (mode) {
+    case 1:
+        return QStringLiteral("read");
+    case 2:
+        return QStringLiteral("write");
+    default:
+        return QStringLiteral("mode %1, byte %2").arg(mode).arg(modeByte);
+    }
+}
+
 } // namespace
+
+RSComm::Observed::~Observed() {
+    if (!mOn || mC.mObserver == nullptr)
+        return;
+    LinkOperationEnd end;
+    end.value = mValue;
+    end.portError = mError;
+    if (mEnd)
+        end.outcome = *mEnd;
+    else if (mC.CommError)
+        end.outcome = LinkOutcome::NoAnswer;
+    else if (mC.mLastResult == LinkResult::EchoMismatch)
+        end.outcome = LinkOutcome::WrongEcho;
+    else if (mC.mLastResult == LinkResult::AddressRefused ||
+             mC.mLastResult == LinkResult::ValueRefused)
+        end.outcome = LinkOutcome::Refused;
+    else
+        end.outcome = LinkOutcome::NoAnswer;
+    mC.mObserver->OperationEnded(end);
+}
 
 void RSComm::StartReplyWait(ReplyWait& w) {
     w.nextCall = mClock.Now() + kWaitHookAfter;
@@ -52,8 +83,12 @@ bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait) {
     CommError = true;
     CommErrorAlert = true;
     ++timeouts;
+    if (mObserver)
+        mObserver->ReplyTimedOut();
     if (timeouts >= 3) {
         EndReplyWait(wait);
+        if (mObserver)
+            mObserver->AskingUser();
         const PromptAnswer a = mPrompts.Ask(
             QStringLiteral("Cannot Communicate with Target Board.\rVerify RS-232 Cable is "
                            "Connected Between\rCOMM Port and PROG Port."),
@@ -66,7 +101,10 @@ bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait) {
     }
     CommError = false;
     CommObj->DiscardInput();
-    CommObj->Send(QByteArray(1, char(kAttention)));
+    const QByteArray attention(1, char(kAttention));
+    CommObj->Send(attention);
+    if (mObserver)
+        mObserver->BytesSent(attention);
     deadline = mClock.Now() + Seconds(2.0);
     return false;
 }
@@ -84,7 +122,10 @@ int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
     }
     if (discardFirst)
         CommObj->DiscardInput();
-    CommObj->Send(QByteArray(1, char(uint8_t(value))));
+    const QByteArray out(1, char(uint8_t(value)));
+    CommObj->Send(out);
+    if (mObserver)
+        mObserver->BytesSent(out);
     CommErrorAlert = false;
     if (noReply)
         return 0;
@@ -96,6 +137,8 @@ int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
         if (CommObj->WaitForByte(WaitSlice(wait, deadline))) {
             const int b = CommObj->ReadByte();
             if (b >= 0) {
+                if (mObserver)
+                    mObserver->ByteReceived(uint8_t(b));
                 EndReplyWait(wait);
                 CommErrorAlert = false;
                 return b;
@@ -113,10 +156,13 @@ int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
 }
 
 bool RSComm::SetLinkMode(int mode, int modeByte) {
+    Observed op(*this, LinkOperation::ModeSwitch, mObserver ? ModeText(mode, modeByte) : QString());
     LinkMode = 0;
     MonoTime deadline = mClock.Now() + Seconds(2.0);
     while (LinkMode != mode) {
         if (mClock.Now() > deadline) {
+            if (mObserver)
+                mObserver->AskingUser();
             const PromptAnswer a =
                 mPrompts.Ask(QStringLiteral("Cannot Set PLC Mode Within Target Board."),
                              kCommWarning, PromptIcon::Error, PromptButtons::RetryCancel);
@@ -139,6 +185,7 @@ bool RSComm::SetLinkMode(int mode, int modeByte) {
             return false;
         LinkMode = r2 == kAcknowledge ? mode : 0;
     }
+    op.Succeeded();
     return true;
 }
 
@@ -206,6 +253,7 @@ bool RSComm::ReadBytes(const ParsedAddress& a, std::array<int, 4>& bytes) {
 }
 
 QString RSComm::ReadAddress(const QString& Add) {
+    Observed op(*this, LinkOperation::Read, Add);
     ParsedAddress a = mLastReadParse;
     if (LinkMode != 1 || LastReadAddress.isEmpty() ||
         LastReadAddress.compare(Add, Qt::CaseInsensitive) != 0) {
@@ -223,7 +271,9 @@ QString RSComm::ReadAddress(const QString& Add) {
     std::array<int, 4> bytes{};
     if (!ReadBytes(a, bytes))
         return {};
-    return QString::number(JoinValue(a, bytes));
+    const QString value = QString::number(JoinValue(a, bytes));
+    op.Succeeded(value);
+    return value;
 }
 
 QString RSComm::RSRead(const QString& Add) {
@@ -238,6 +288,7 @@ QString RSComm::RSRead(const QString& Add) {
 }
 
 void RSComm::WriteAddress(const QString& Add, const QString& DataValue) {
+    Observed op(*this, LinkOperation::Write, Add, DataValue);
     WriteFailed = false;
     const ValueCheck check = CleanValueText(DataValue);
     if (!check.value) {
@@ -283,6 +334,8 @@ void RSComm::WriteAddress(const QString& Add, const QString& DataValue) {
     if (WriteFailed) {
         LinkMode = 0;
         mLastResult = LinkResult::EchoMismatch;
+    } else if (!CommError) {
+        op.Succeeded();
     }
 }
 

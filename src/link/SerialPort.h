@@ -6,6 +6,11 @@
 
 namespace quarvelta {
 
+// The numbers of a port's failures to open, by their cause.
+constexpr int kPortErrorNoDevice = 8002;    // the device does not exist
+constexpr int kPortErrorBusy = 8005;        // another program holds it
+constexpr int kPortErrorUnavailable = 8010; // any other reason (permission, not a serial port)
+
 // Why a port could not be opened: the parts of a "Comm Port Error" message.
 struct PortError {
     int number = 0;

@@ -1,5 +1,6 @@
 #include "link/frmSetupComm.h"
 
+#include "link/BoardDetection.h"
 #include "link/CommPortSettings.h"
 #include "link/PortDevices.h"
 #include "link/Prompts.h"
@@ -84,6 +85,15 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setAutoDefault(false);
+    cmdFindBoard = new QPushButton(QStringLiteral("&Find Board"), this);
+    cmdFindBoard->setObjectName(QStringLiteral("cmdFindBoard"));
+    cmdFindBoard->setAutoDefault(false);
+    lblFindBoard = new QLabel(this);
+    lblFindBoard->setObjectName(QStringLiteral("lblFindBoard"));
+    lblFindBoard->setWordWrap(true);
+    lblFindBoard->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblFindBoard->hide();
+    connect(cmdFindBoard, &QPushButton::clicked, this, [this] { FindBoard(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { Save(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
 
@@ -91,12 +101,14 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     frames->addWidget(fraCommPort, 1);
     frames->addWidget(fraPortSpeed);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdFindBoard);
     buttons->addStretch(1);
     buttons->addWidget(cmdSave);
     buttons->addWidget(cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(frames);
     layout->addWidget(lblPortsPresent);
+    layout->addWidget(lblFindBoard);
     layout->addLayout(buttons);
     setMinimumWidth(440);
 
@@ -106,12 +118,18 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     mDeviceTimer.setParent(this);
     connect(&mDeviceTimer, &QTimer::timeout, this, [this] { ShowPortDevices(); });
     mDeviceTimer.start(kDeviceCheckMs);
-    mFocusWatch = connect(qApp, &QApplication::focusChanged, this, &frmSetupComm::FocusChanged);
+    connect(qApp, &QApplication::focusChanged, this, &frmSetupComm::FocusChanged);
 
     txtCommPort->setFocus();
     SelectText(*txtCommPort);
     adjustSize();
     CenterForm(*this);
+}
+
+// The focus leaves the window's fields while they are being destroyed: the focus handler must
+// not be called on a window that is no longer whole.
+frmSetupComm::~frmSetupComm() {
+    disconnect(qApp, &QApplication::focusChanged, this, &frmSetupComm::FocusChanged);
 }
 
 void frmSetupComm::CurrentSettings() {
@@ -164,10 +182,6 @@ void frmSetupComm::FocusChanged(QWidget* old, QWidget* now) {
 }
 
 // Up and Down in the port field step it as the spinner's arrows do.
-frmSetupComm::~frmSetupComm() {
-    disconnect(mFocusWatch);
-}
-
 bool frmSetupComm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtCommPort && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -211,6 +225,69 @@ void frmSetupComm::Failed(const SettingsFileProblem& problem) {
         mShell.SetCommMode();
     mShell.UserPrompts().Tell(ErrorMessageText(problem.number, problem.description),
                               QStringLiteral("SetupComm"), PromptIcon::Information);
+}
+
+} // namespace quarvelta
+
+namespace quarvelta {
+namespace {
+
+const QString kFindBoard = QStringLiteral("Find Board");
+
+// What each present port answered, under the boards found.
+QString FindingsText(const DetectionResult& result) {
+    const QList<PortFinding> boards = result.Boards();
+    QString bf = BoardsFoundText(boards);
+    QStringList lines{bf.left(1).toUpper() + bf.mid(1) + u'.'};
+    if (boards.size() == 1)
+        lines << QStringLiteral("Its port and speed are filled in; Save keeps them.");
+    for (const PortFinding& f : result.ports)
+        if (f.present)
+            lines << QStringLiteral("Port %1 (%2): ").arg(QString::number(f.number), f.device) +
+                         FindingText(f).split(u'\n').join(QStringLiteral("; "));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+void frmSetupComm::FindBoard() {
+    RSComm& link = mShell.Link();
+    if (link.Busy())
+        return;
+    QString question;
+    if (link.OnlineMode)
+        question = QStringLiteral("The link to the board on port %1 is closed first.\r\r")
+                       .arg(link.PortNumber());
+    question += QStringLiteral(
+        "Find Board sends the attention byte (FF) to every serial port present on this "
+        "computer, at 9600 and at 19200 bit/s, and waits for the board's answer: a device "
+        "other than the board on one of those ports receives that byte too. Ports that "
+        "another program is using are left alone.\r\rFind the board?");
+    if (mShell.UserPrompts().Ask(question, kFindBoard, PromptIcon::Question,
+                                 PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    if (link.OnlineMode) {
+        // The ports are probed with the link closed, so that the port it had is probed too;
+        // Save reconnects, as after any change made while online.
+        link.OnlineMode = false;
+        mShell.SetCommMode();
+    }
+    DetectionOptions options;
+    options.ports = mProbePorts;
+    options.observer = link.Observer(); // the monitor and the trace see the probes
+    SteadyClock clock;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DetectionResult result =
+        DetectBoards(mShell.UserPrompts(), clock, link.ProgramDir(), options);
+    QApplication::restoreOverrideCursor();
+    const QList<PortFinding> boards = result.Boards();
+    if (boards.size() == 1) {
+        txtCommPort->setText(QString::number(boards.first().number));
+        optPortSpeed[boards.first().speed == 19200 ? 1 : 0]->setChecked(true);
+    }
+    lblFindBoard->setText(FindingsText(result));
+    lblFindBoard->show();
+    adjustSize();
 }
 
 } // namespace quarvelta

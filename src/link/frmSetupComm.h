@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QList>
 #include <QTimer>
 
 #include <array>
@@ -29,6 +30,11 @@ public:
     bool WasOnline() const { return mWasOnline; }
     // The Save button; Cancel, Esc and the close box write nothing and leave the link alone.
     void Save();
+    // The Find Board button: asks, closes the link if it was open, greets the ports and shows
+    // what answered; when one board did, its port and speed are filled in (Save keeps them).
+    void FindBoard();
+    // The port numbers Find Board looks at (empty: all).
+    void SetProbePorts(QList<int> ports) { mProbePorts = std::move(ports); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,7 +44,6 @@ private:
     // The port field check; on a refusal the message, and the focus back in the field.
     bool CheckPortField();
     void FocusChanged(QWidget* old, QWidget* now);
-    QMetaObject::Connection mFocusWatch;
     void ShowPortDevices();
     // The "SetupComm" message for a file Save could not write; the window stays open.
     void Failed(const SettingsFileProblem& problem);
@@ -47,12 +52,15 @@ private:
     bool mWasOnline;
     QString mShownDevices; // what the device labels show, to redraw only on a change
     QTimer mDeviceTimer;   // plugging in an adapter shows while the window is open
+    QList<int> mProbePorts;
 
     QLineEdit* txtCommPort;
     UpDown* updCommPort;
     std::array<QRadioButton*, 2> optPortSpeed;
     QPushButton* cmdSave;
     QPushButton* cmdCancel;
+    QPushButton* cmdFindBoard;
+    QLabel* lblFindBoard;
     QLabel* lblPortDevice;
     QLabel* lblPortsPresent;
 };

@@ -1,7 +1,10 @@
 #include "shell/frmMDIMain.h"
 
+#include "link/LinkTrace.h"
+#include "link/LinkTraceFile.h"
 #include "link/ProgramPaths.h"
 #include "link/RSComm.h"
+#include "link/frmLinkMonitor.h"
 #include "link/Prompts.h"
 #include "report/modReport.h"
 #include "report/uiReportCommands.h"
@@ -79,6 +82,8 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
     gRSComm->SetWaitHook([this](bool waiting) { LinkWaiting(waiting); });
+    mLinkTrace = std::make_unique<LinkTrace>(s.clock);
+    mLinkTrace->Watch(*gRSComm);
     SetChildWindow(0, [](ShellContext& s) -> QWidget* { return new frmMain(s); });
     SetChildWindow(1, [](ShellContext& s) -> QWidget* { return new frmSetup(s); });
     SetChildWindow(2, [](ShellContext& s) -> QWidget* { return new frmData(s); });
@@ -105,9 +110,10 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
 }
 
 frmMDIMain::~frmMDIMain() {
-    // The child windows hold the link: they go first.
+    // The child windows hold the link, and the monitor the link's trace: they go first.
     for (int i = 0; i < kChildCount; ++i)
         delete mChildForms[size_t(i)].data();
+    delete mLinkMonitor.data();
 }
 
 void frmMDIMain::ShowCaption(const QString& caption) {
@@ -273,6 +279,8 @@ bool frmMDIMain::ShutDown() {
     mClockTimer.stop();
     if (!mHelpViewer.isNull())
         mHelpViewer->close();
+    if (!mLinkMonitor.isNull())
+        mLinkMonitor->close();
     // The closed child windows go now; the link itself goes with this window.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/ShellContext.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -22,7 +23,10 @@ class Clock;
 class CompareCommands;
 class FileDialogs;
 class HelpViewer;
+class LinkTrace;
+class LinkTraceFile;
 class Prompts;
+class frmLinkMonitor;
 class RSComm;
 class ReportCommands;
 class SerialPort;
@@ -102,6 +106,13 @@ public:
     // Data-set comparison (CompareCommands): File > Compare with Controller..., whose
     // differences window can start the download of everything.
     void CompareWithController();
+    // Link monitor, trace file and Find Board (seeing the link and finding the board).
+    void LinkMonitor(); // View > Link Monitor: opens it, or brings it to the front
+    frmLinkMonitor* Monitor() const;
+    // --trace FILE: every operation on the link appended to FILE; false with why.
+    bool TraceTo(const QString& path, QString* error);
+    // --ports LIST: the port numbers Find Board looks at (empty: all).
+    void SetProbePorts(QList<int> ports) { mProbePorts = std::move(ports); }
     // The shutdown sequence; false when it was abandoned (the window stays).
     bool ShutDown();
     bool IsShutDown() const { return mShutDown; }
@@ -135,6 +146,7 @@ private:
     void RunProgramTransfer(int mode, bool verify = false);
     bool ChooseProgramFile(const QString& title);
     void ShowCaption(const QString& caption);
+    void TraceFailed(); // the trace file could not be written any more
 
     Prompts& mPrompts;
     FileDialogs& mDialogs;
@@ -145,6 +157,12 @@ private:
     std::unique_ptr<SetupFileCommands> mFiles;
     std::unique_ptr<ReportCommands> mReports;
     std::unique_ptr<CompareCommands> mCompare;
+    // After the link: the trace leaves the link before the link goes.
+    std::unique_ptr<LinkTrace> mLinkTrace;
+    std::unique_ptr<LinkTraceFile> mTraceFile;
+    int mTraceSink = 0;
+    QPointer<frmLinkMonitor> mLinkMonitor;
+    QList<int> mProbePorts;
 
     QString mHelpFile;
     QString mCaption;

@@ -25,6 +25,7 @@ void frmMDIMain::CommPortSettings() {
     if (mShutDown || gRSComm->Busy())
         return;
     frmSetupComm settings(*this, this);
+    settings.SetProbePorts(mProbePorts);
     RunModal(settings);
 }
 

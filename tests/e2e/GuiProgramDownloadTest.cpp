@@ -12,35 +12,17 @@
 namespace quarvelta::test {
 namespace {
 
-// A window that has just appeared is not yet ready for keys.
-constexpr int kSettleMs = 400;
+constexpr int kSettleMs = GuiSession::kSettleMs;
 
 class GuiProgramDownload : public ::testing::Test {
 protected:
-    // Waits for a message box (or dialog) of that title, answers it with the keys and waits
-    // until it has gone.
     void Answer(const QString& titlePattern, const QStringList& keys, int timeoutMs = 15000) {
-        const QString box = gui.WaitForWindow(titlePattern, timeoutMs);
-        ASSERT_FALSE(box.isEmpty()) << "no window " << titlePattern.toStdString() << "\n"
-                                    << gui.App().readAll().toStdString();
-        QThread::msleep(kSettleMs);
-        gui.KeysTo(box, keys);
-        ASSERT_TRUE(gui.WaitForWindowGone(titlePattern, box)) << titlePattern.toStdString();
+        gui.Answer(titlePattern, keys, timeoutMs);
     }
     // File > Download Program.
     void DownloadProgram() { gui.Keys({QStringLiteral("alt+f"), QStringLiteral("d")}); }
     void ChooseFile(const QString& path) {
-        const QString dialog = gui.WaitForWindow(QStringLiteral("^Download Program$"));
-        ASSERT_FALSE(dialog.isEmpty());
-        QThread::msleep(kSettleMs);
-        gui.TypeTo(dialog, path);
-        // The first Return may only close the name field's completion list.
-        for (int i = 0; i < 3; ++i) {
-            gui.KeysTo(dialog, {QStringLiteral("Return")});
-            if (gui.WaitForWindowGone(QStringLiteral("^Download Program$"), dialog, 2000))
-                return;
-        }
-        ADD_FAILURE() << "the file dialog did not take " << path.toStdString();
+        gui.ChooseFile(QStringLiteral("^Download Program$"), path);
     }
 
     QTemporaryDir programDir;

@@ -6,6 +6,7 @@
 #include "report/modReport.h"
 #include "shell/modUtility.h"
 #include "support/LinkFixture.h"
+#include "support/PtyBoard.h"
 #include "support/RunPass.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/SpecialFiles.h"
@@ -327,6 +328,73 @@ TEST_F(SetupCommTest, ShowsTheDeviceOfThePortNumberAndWhichArePresent) {
     EXPECT_EQ(device->text(), QStringLiteral("= %1 (present)").arg(Path("unplugged")));
     qunsetenv("QUARVELTA_COM4");
     qunsetenv("QUARVELTA_COM5");
+}
+
+// Find Board: boards simulated on pseudo-terminals, their port numbers mapped to them, and
+// only those port numbers looked at.
+TEST_F(SetupCommTest, FindBoardAsksFirstAndNoSendsNothing) {
+    PtyBoard pty;
+    ScopedPortMapping mapped({{1, pty.Device()}});
+    Show();
+    window->SetProbePorts({1});
+    Press("cmdFindBoard"); // answered No
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Last().title, QStringLiteral("Find Board"));
+    EXPECT_EQ(prompts.Last().icon, PromptIcon::Question);
+    EXPECT_EQ(prompts.Last().buttons, PromptButtons::YesNo);
+    EXPECT_TRUE(prompts.Last().text.contains(QStringLiteral("attention byte (FF)")));
+    EXPECT_EQ(pty.StopAndCountReceived(), 0);
+    EXPECT_FALSE(Control<QLabel>(QStringLiteral("lblFindBoard"))->isVisible());
+}
+
+TEST_F(SetupCommTest, FindBoardFillsInThePortAndSpeedOfTheOneBoardThatAnswered) {
+    PtyBoard at19200(19200), silent(0, true);
+    ScopedPortMapping mapped(
+        {{3, at19200.Device()}, {4, silent.Device()}, {5, Path("no-such-device")}});
+    WriteSettings("1,9600\r\n");
+    Show();
+    window->SetProbePorts({3, 4, 5});
+    prompts.Answer(PromptAnswer::Yes);
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Control<QLabel>(QStringLiteral("lblFindBoard"))->isVisible(); }, 10000));
+    EXPECT_EQ(Port()->text(), QStringLiteral("3"));
+    EXPECT_TRUE(Speed(1)->isChecked());
+    const QString found = Control<QLabel>(QStringLiteral("lblFindBoard"))->text();
+    EXPECT_TRUE(found.startsWith(
+        QStringLiteral("1 board found: port 3 (%1) at 19200 bit/s.\n").arg(at19200.Device())))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(
+        QStringLiteral("Port 4 (%1): no answer at 9600 or 19200 bit/s").arg(silent.Device())));
+    EXPECT_FALSE(found.contains(QStringLiteral("Port 5"))) << "absent ports are not listed";
+    EXPECT_EQ(ReadSettings(), QByteArray("1,9600\r\n")) << "only Save writes";
+    EXPECT_EQ(silent.StopAndCountReceived(), 2); // the greeting at each speed, nothing else
+    Press("cmdSave");
+    EXPECT_EQ(ReadSettings(), QByteArray("3, 19200 \r\n"));
+    EXPECT_EQ(board.BytesReceived(), 0); // the tool's own link was not used
+}
+
+TEST_F(SetupCommTest, FindBoardWhileOnlineClosesTheLinkFirstAndFillsNothingForTwoBoards) {
+    PtyBoard first, second;
+    ScopedPortMapping mapped({{7, first.Device()}, {8, second.Device()}});
+    Open();
+    Show();
+    window->SetProbePorts({7, 8});
+    prompts.Answer(PromptAnswer::Yes);
+    const int modeCalls = shell.setCommModeCalls;
+    Press("cmdFindBoard");
+    EXPECT_TRUE(prompts.Messages().front().text.startsWith(
+        QStringLiteral("The link to the board on port 1 is closed first.\r\r")));
+    EXPECT_FALSE(link.OnlineMode);
+    EXPECT_EQ(shell.setCommModeCalls, modeCalls + 1); // the tool shows it is offline
+    EXPECT_EQ(board.SentBytes(), Bytes({0xFF}));      // the goodbye on the tool's link
+    EXPECT_EQ(Port()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(Control<QLabel>(QStringLiteral("lblFindBoard"))
+                    ->text()
+                    .startsWith(QStringLiteral("2 boards found: port 7")));
+    // Save reconnects, as after any change made while online.
+    Press("cmdSave");
+    EXPECT_TRUE(link.OnlineMode);
 }
 
 } // namespace

@@ -129,6 +129,33 @@ public:
         return false;
     }
 
+    // Waits for a message box (or dialog) whose title matches, answers it with the keys and
+    // waits until it has gone; the test fails when either does not happen.
+    void Answer(const QString& titlePattern, const QStringList& keys, int timeoutMs = 15000) {
+        const QString box = WaitForWindow(titlePattern, timeoutMs);
+        ASSERT_FALSE(box.isEmpty()) << "no window " << titlePattern.toStdString() << "\n"
+                                    << mApp.readAll().toStdString();
+        QThread::msleep(kSettleMs);
+        KeysTo(box, keys);
+        ASSERT_TRUE(WaitForWindowGone(titlePattern, box)) << titlePattern.toStdString();
+    }
+    // Types a full path into the file dialog whose title matches and takes it.
+    void ChooseFile(const QString& titlePattern, const QString& path) {
+        const QString dialog = WaitForWindow(titlePattern);
+        ASSERT_FALSE(dialog.isEmpty()) << "no window " << titlePattern.toStdString();
+        QThread::msleep(kSettleMs);
+        TypeTo(dialog, path);
+        // The first Return may only close the name field's completion list.
+        for (int i = 0; i < 3; ++i) {
+            KeysTo(dialog, {QStringLiteral("Return")});
+            if (WaitForWindowGone(titlePattern, dialog, 2000))
+                return;
+        }
+        ADD_FAILURE() << "the file dialog did not take " << path.toStdString();
+    }
+    // A window that has just appeared is not yet ready for keys.
+    static constexpr int kSettleMs = 400;
+
     QString MainWindow() const { return mWindow; }
     QString WindowName(const QString& id) {
         return Xdotool({QStringLiteral("getwindowname"), id}).trimmed();

@@ -1,0 +1,91 @@
+#pragma once
+// The link's traffic as lines, one per operation, for the link monitor and the trace file:
+// what was done, the bytes out and in, how it ended and how long it waited, and for a greeting
+// or mode switch that failed the likely causes in words. The colour-control passcode (W1298)
+// never reaches a line: its value and bytes are stars from the start.
+#include "link/LinkObserver.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quarvelta {
+
+class RSComm;
+
+struct LinkTraceLine {
+    MonoTime at{}; // when the operation began, on the link's clock
+    LinkOperation op = LinkOperation::Exchange;
+    QString subject; // address text; the port of a greeting; the mode of a mode switch
+    QString value;   // written, or read back; "****" for the passcode
+    QByteArray out, in;
+    bool masked = false; // the passcode: the bytes are shown as stars (only their count is kept)
+    LinkOutcome outcome = LinkOutcome::Ok;
+    MonoTime waited{};
+    int timeouts = 0;
+    bool asking = false;  // made when the link began to ask the user to retry or cancel
+    bool retried = false; // what followed a Retry in that question
+    QStringList causes;   // why no answer, most likely first
+
+    bool Failed() const { return outcome != LinkOutcome::Ok; }
+};
+
+// The columns of a line as the monitor shows them and the trace file writes them.
+QString OperationText(LinkOperation op);
+QString BytesText(const QByteArray& bytes, bool masked); // "02 B2", "** **", or "-"
+QString ResultText(const LinkTraceLine& line);           // "ok 1 ms", "no answer 5003 ms ..."
+QString TimeText(const LinkTraceLine& line, MonoTime base);
+// The line, then one line per cause; time in ms since base.
+QString TraceLineText(const LinkTraceLine& line, MonoTime base);
+QString CauseText(int index, const QString& cause); // "    likely cause 1: ..."
+
+// Whether an address text touches the passcode word (bytes 1298 and 1299), in any form.
+bool TouchesPasscode(const QString& address);
+
+// Builds the lines from what the link tells its observer and hands each, once complete, to
+// every sink. Set it as the link's observer only while it has a sink.
+class LinkTrace final : public LinkObserver {
+public:
+    using Sink = std::function<void(const LinkTraceLine&)>;
+
+    explicit LinkTrace(Clock& clock) : mClock(clock) {}
+    ~LinkTrace() override;
+    LinkTrace(const LinkTrace&) = delete;
+    LinkTrace& operator=(const LinkTrace&) = delete;
+
+    // Is the link's observer while it has a sink, and leaves it without one otherwise, so that
+    // a link nobody watches costs nothing. The link must outlive the trace.
+    void Watch(RSComm& link);
+    int AddSink(Sink sink);
+    void RemoveSink(int id);
+    bool HasSinks() const { return !mSinks.empty(); }
+    MonoTime Now() { return mClock.Now(); }
+    // Forgets operations in progress (before it is set as an observer again).
+    void Reset();
+    // Hands on an exchange that is still waiting for its answer.
+    void Flush();
+
+    void OperationBegan(LinkOperation op, const QString& subject, const QString& value) override;
+    void OperationEnded(const LinkOperationEnd& end) override;
+    void BytesSent(const QByteArray& bytes) override;
+    void ByteReceived(uint8_t byte) override;
+    void ReplyTimedOut() override;
+    void AskingUser() override;
+
+private:
+    LinkTraceLine& Current();
+    void Finish(LinkTraceLine line, const LinkOperationEnd& end);
+    void Emit(const LinkTraceLine& line);
+    void UpdateWatch();
+
+    Clock& mClock;
+    RSComm* mWatched = nullptr;
+    std::vector<std::pair<int, Sink>> mSinks;
+    int mNextSink = 1;
+    std::vector<LinkTraceLine> mOpen; // innermost last
+    std::optional<LinkTraceLine> mLoose;
+};
+
+} // namespace quarvelta
