@@ -197,6 +197,10 @@ QString TraceLineText(const LinkTraceLine& line, MonoTime base) {
     return t;
 }
 
+bool LinkTrace::HasSinks() const {
+    return std::any_of(mSinks.begin(), mSinks.end(), [](const auto& s) { return s.first != 0; });
+}
+
 LinkTrace::~LinkTrace() {
     if (mWatched != nullptr && mWatched->Observer() == this)
         mWatched->SetObserver(nullptr);
@@ -226,8 +230,16 @@ int LinkTrace::AddSink(Sink sink) {
 }
 
 void LinkTrace::RemoveSink(int id) {
+    for (auto& [sinkId, sink] : mSinks)
+        if (sinkId == id)
+            sinkId = 0; // erased once no line is being handed out
+    if (mEmitting == 0)
+        EraseRemovedSinks();
+}
+
+void LinkTrace::EraseRemovedSinks() {
     mSinks.erase(
-        std::remove_if(mSinks.begin(), mSinks.end(), [id](const auto& s) { return s.first == id; }),
+        std::remove_if(mSinks.begin(), mSinks.end(), [](const auto& s) { return s.first == 0; }),
         mSinks.end());
     UpdateWatch();
 }
@@ -237,10 +249,16 @@ void LinkTrace::Reset() {
     mLoose.reset();
 }
 
+// A sink may remove itself (or another) meanwhile; one added meanwhile gets the next line.
 void LinkTrace::Emit(const LinkTraceLine& line) {
-    const auto sinks = mSinks; // a sink may remove itself
-    for (const auto& [id, sink] : sinks)
-        sink(line);
+    ++mEmitting;
+    const size_t count = mSinks.size();
+    for (size_t i = 0; i < count; ++i)
+        if (mSinks[i].first != 0)
+            mSinks[i].second(line);
+    if (--mEmitting == 0 &&
+        std::any_of(mSinks.begin(), mSinks.end(), [](const auto& s) { return s.first == 0; }))
+        EraseRemovedSinks();
 }
 
 void LinkTrace::Flush() {

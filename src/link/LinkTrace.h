@@ -60,7 +60,7 @@ public:
     void Watch(RSComm& link);
     int AddSink(Sink sink);
     void RemoveSink(int id);
-    bool HasSinks() const { return !mSinks.empty(); }
+    bool HasSinks() const;
     MonoTime Now() { return mClock.Now(); }
     // Forgets operations in progress (before it is set as an observer again).
     void Reset();
@@ -79,11 +79,13 @@ private:
     void Finish(LinkTraceLine line, const LinkOperationEnd& end);
     void Emit(const LinkTraceLine& line);
     void UpdateWatch();
+    void EraseRemovedSinks();
 
     Clock& mClock;
     RSComm* mWatched = nullptr;
     std::vector<std::pair<int, Sink>> mSinks;
     int mNextSink = 1;
+    int mEmitting = 0;                // lines being handed out (a sink's removal waits for the end)
     std::vector<LinkTraceLine> mOpen; // innermost last
     std::optional<LinkTraceLine> mLoose;
 };
