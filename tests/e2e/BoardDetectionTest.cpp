@@ -18,14 +18,6 @@
 namespace quarvelta::test {
 namespace {
 
-// The "> XX" lines of a simulator's log: what it received.
-QStringList Received(const QString& log) {
-    QStringList r;
-    for (const QString& line : log.split(u'\n'))
-        if (line.startsWith(QStringLiteral("> ")))
-            r << line.mid(2).trimmed();
-    return r;
-}
 
 // The lines of the output that start with a port number, by that number.
 QString PortLine(const QString& out, int port) {
@@ -112,11 +104,11 @@ TEST_F(BoardDetectionTest, TheCliFindsEachBoardAtItsSpeedAndLeavesTheOthersAlone
 
     // Two runs, two speeds: the silent line got the four attention bytes and nothing else, the
     // busy one not a byte.
-    EXPECT_EQ(Received(silent.LogSoFar()), QStringList(4, QStringLiteral("FF")));
-    EXPECT_EQ(Received(busy.LogSoFar()), QStringList());
+    EXPECT_EQ(ReceivedHex(silent.LogSoFar()), QStringList(4, QStringLiteral("FF")));
+    EXPECT_EQ(ReceivedHex(busy.LogSoFar()), QStringList());
     // The 9600 board: the probe's greeting, then the link's greeting and its first mode switch
     // for the identity, read the ordinary way.
-    const QStringList toBoard = Received(board9600.LogSoFar());
+    const QStringList toBoard = ReceivedHex(board9600.LogSoFar());
     ASSERT_GE(toBoard.size(), 4);
     EXPECT_EQ(toBoard.mid(0, 4), (QStringList{QStringLiteral("FF"), QStringLiteral("FF"),
                                               QStringLiteral("FF"), QStringLiteral("01")}));
@@ -157,7 +149,7 @@ TEST_F(BoardDetectionTest, ADeviceNodeWithoutAUartIsNotTouched) {
     EXPECT_EQ(result.ports[1].state, PortState::NoHardware);
     EXPECT_EQ(result.ports[2].state, PortState::Absent);
     EXPECT_FALSE(result.ports[2].present);
-    EXPECT_EQ(Received(silent.LogSoFar()), QStringList());
+    EXPECT_EQ(ReceivedHex(silent.LogSoFar()), QStringList());
     EXPECT_TRUE(prompts.Messages().empty());
 }
 

@@ -15,14 +15,6 @@
 namespace quarvelta::test {
 namespace {
 
-// The address bytes the program sent, in order, from the simulator's log.
-QByteArray SentBytes(const QString& log) {
-    QByteArray sent;
-    for (const QString& line : log.split(u'\n'))
-        if (line.startsWith(QStringLiteral("> ")))
-            sent.append(char(line.mid(2).trimmed().toInt(nullptr, 16)));
-    return sent;
-}
 
 // The address bytes of one pass of reads (high byte, then low byte, per byte read).
 QByteArray PassBytes(std::initializer_list<const char*> addresses) {
@@ -42,9 +34,9 @@ QByteArray PassBytes(std::initializer_list<const char*> addresses) {
 bool WaitForPass(BoardSim& sim, QString& log, const QByteArray& pass, int ms) {
     QElapsedTimer t;
     t.start();
-    while (!SentBytes(log).contains(pass) && t.elapsed() < ms)
+    while (!ReceivedBytes(log).contains(pass) && t.elapsed() < ms)
         log += sim.LogSoFar();
-    return SentBytes(log).contains(pass);
+    return ReceivedBytes(log).contains(pass);
 }
 
 TEST(GuiColorAndIOWindows, PassesReadInOrderAndATypedOnDurationIsWrittenTwice) {

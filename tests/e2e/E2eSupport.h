@@ -36,6 +36,21 @@ inline void RemoveStaleLock(const QString& device) {
     QFile::remove(lock + QStringLiteral(".rmlock"));
 }
 
+// What a simulator run with --log received, from its "> XX" lines: as the hex texts, and as bytes.
+inline QStringList ReceivedHex(const QString& log) {
+    QStringList r;
+    for (const QString& line : log.split(u'\n'))
+        if (line.startsWith(QStringLiteral("> ")))
+            r << line.mid(2).trimmed();
+    return r;
+}
+inline QByteArray ReceivedBytes(const QString& log) {
+    QByteArray r;
+    for (const QString& hex : ReceivedHex(log))
+        r.append(char(hex.toInt(nullptr, 16)));
+    return r;
+}
+
 inline QString BinPath(const char* name) {
     return QStringLiteral(QUARVELTA_BIN_DIR "/") + QLatin1String(name);
 }

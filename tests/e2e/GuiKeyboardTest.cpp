@@ -9,13 +9,9 @@
 namespace quarvelta::test {
 namespace {
 
-// Bytes the simulator received, from its "> XX" log lines.
+// How many times the simulator received this byte (hex), from its log.
 int ReceivedCount(const QString& log, const QString& hex) {
-    int n = 0;
-    for (const QString& line : log.split(u'\n'))
-        if (line.trimmed() == QStringLiteral("> ") + hex)
-            ++n;
-    return n;
+    return int(ReceivedHex(log).count(hex));
 }
 
 TEST(GuiKeyboard, GoesOnlineAndOfflineByKeysAndExitsAtOnceWithTheGoodbyeByte) {
