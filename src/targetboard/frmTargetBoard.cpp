@@ -90,7 +90,6 @@ frmTargetBoard::frmTargetBoard(ShellContext& shell, QWidget* parent)
     connect(this, &QDialog::finished, this, [this] { Refresh().Stop(); });
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdDefault);
     buttons->addStretch(1);
     buttons->addWidget(cmdGoOnline);
     buttons->addWidget(cmdOk);

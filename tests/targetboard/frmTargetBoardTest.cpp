@@ -216,6 +216,14 @@ TEST_F(TargetBoardWindowTest, OpeningOfflineBringsTheLinkOnlineAndReadsTheBoard)
     EXPECT_EQ(Control<QLabel>("lblRevIdentInPLC", 2)->text(), QStringLiteral("177"));
 }
 
+// The focus sink takes the focus, out of sight: no "-" button beside Go Online and Ok.
+TEST_F(TargetBoardWindowTest, TheFocusSinkIsNotSeen) {
+    Show('A');
+    QPushButton* sink = Button("cmdDefault");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_TRUE(sink->visibleRegion().isEmpty());
+}
+
 TEST_F(TargetBoardWindowTest, ANameShorterThanEightCharactersShowsWithoutItsPadding) {
     for (int n = 0; n < 8; ++n)
         board.Poke(61424 + n, uint8_t(QByteArray("QV\0\0\0\0\0\0", 8)[n]));
