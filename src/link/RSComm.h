@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -67,6 +69,9 @@ public:
     // the port and speed in effect after the last initialisation.
     LinkResult LastResult() const { return mRefusedBusy ? LinkResult::Busy : mLastResult; }
     bool Busy() const { return mBusy > 0; }
+    // Public operations begun so far on every link of the process: the event loop's pass that
+    // sees it change has waited for the controller.
+    static uint64_t OperationsBegun() { return sOperationsBegun.load(std::memory_order_relaxed); }
     int PortNumber() const { return mPortNumber; }
     QString PortSpeed() const { return mPortSpeed; }
     // Port number and speed used instead of the settings file's (command-line options); the
@@ -229,7 +234,10 @@ private:
     // Keeps Busy() true for the length of a public operation.
     class Guard {
     public:
-        explicit Guard(RSComm& c) : mC(c) { ++mC.mBusy; }
+        explicit Guard(RSComm& c) : mC(c) {
+            if (mC.mBusy++ == 0)
+                sOperationsBegun.fetch_add(1, std::memory_order_relaxed);
+        }
         ~Guard() {
             // The operation's own result is what its caller sees, whatever was refused while
             // it ran.
@@ -265,6 +273,7 @@ private:
 
     LinkResult mLastResult = LinkResult::Ok;
     int mBusy = 0;
+    inline static std::atomic<uint64_t> sOperationsBegun{0};
     // A call refused while another operation runs (from one of its prompts or the wait hook)
     // reports Busy to its own caller without touching the running operation's result.
     bool mRefusedBusy = false;

@@ -1,6 +1,7 @@
 #include "shell/StepRunner.h"
 
 #include "link/RSComm.h"
+#include "shell/LinkPasses.h"
 
 #include <QPointer>
 
@@ -9,7 +10,7 @@ namespace quarvelta {
 StepRunner::StepRunner(RSComm& link, QObject& owner, std::function<Next()> step)
     : QObject(&owner), mLink(link), mStep(std::move(step)) {
     mTimer.setSingleShot(true);
-    connect(&mTimer, &QTimer::timeout, this, [this] { Turn(); });
+    connect(&mTimer, &QTimer::timeout, this, [this] { TimedTurn(); });
 }
 
 void StepRunner::Start() {
@@ -23,10 +24,12 @@ void StepRunner::Start() {
 void StepRunner::Stop() {
     mRunning = false;
     mTimer.stop();
+    LinkPasses::Withdraw(this);
 }
 
 void StepRunner::Pause() {
     ++mPauses;
+    LinkPasses::Withdraw(this);
     Reschedule();
 }
 
@@ -52,6 +55,16 @@ void StepRunner::Reschedule() {
         Schedule(kBusyRetryMs);
     else
         Schedule(mLast == Next::Now ? 0 : kIdleMs);
+}
+
+void StepRunner::TimedTurn() {
+    // Another request in this pass of the event loop (a key's, another runner's): the step
+    // comes on the next pass.
+    if (mRunning && !mInStep && mPauses == 0 && !mLink.Busy() && !LinkPasses::MayRequest(this)) {
+        mTimer.start(0);
+        return;
+    }
+    Turn();
 }
 
 bool StepRunner::Turn() {

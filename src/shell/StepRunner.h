@@ -37,7 +37,8 @@ public:
     void Resume();
     bool Paused() const { return mPauses > 0; }
 
-    // Runs one turn now, as the timer would: nothing while stopped, paused, busy or inside a
+    // Runs one turn now, as the timer would (but without waiting for a pass of the event loop
+    // free of other requests): nothing while stopped, paused, busy or inside a
     // step already. True when a step ran.
     bool Turn();
     // Number of steps run so far.
@@ -46,6 +47,7 @@ public:
     int PendingInterval() const { return mTimer.isActive() ? mTimer.interval() : -1; }
 
 private:
+    void TimedTurn();
     void Schedule(int interval);
     void Reschedule();
 

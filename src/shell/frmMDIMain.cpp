@@ -9,6 +9,7 @@
 #include "report/modReport.h"
 #include "report/uiReportCommands.h"
 #include "shell/BackgroundUpdate.h"
+#include "shell/LinkPasses.h"
 #include "shell/RefreshDriver.h"
 #include "shell/SetupFile.h"
 #include "shell/frmData.h"
@@ -105,7 +106,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mBackgroundTimer.setParent(this);
     mBackgroundTimer.setObjectName(QStringLiteral("tmrBackgroungUpdate"));
     mBackgroundTimer.setInterval(kBackgroundIntervalMs);
-    connect(&mBackgroundTimer, &QTimer::timeout, this, &frmMDIMain::BackgroundUpdate);
+    connect(&mBackgroundTimer, &QTimer::timeout, this, &frmMDIMain::BackgroundTimerTick);
     mBackgroundTimer.start();
 }
 
@@ -203,6 +204,22 @@ void frmMDIMain::LinkWaiting(bool waiting) {
 }
 
 // --- Background update ---
+
+void frmMDIMain::BackgroundTimerTick() {
+    if (mShutDown || mBackgroundRetryDue)
+        return;
+    if (gRSComm->OnlineMode && !gRSComm->CommError && !LinkPasses::MayRequest(this)) {
+        // A window's step has asked the board in this pass of the event loop: the alarm byte
+        // is read on a later one.
+        mBackgroundRetryDue = true;
+        QTimer::singleShot(0, this, [this] {
+            mBackgroundRetryDue = false;
+            BackgroundTimerTick();
+        });
+        return;
+    }
+    BackgroundUpdate();
+}
 
 void frmMDIMain::BackgroundUpdate() {
     if (mShutDown)

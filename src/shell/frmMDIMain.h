@@ -117,7 +117,8 @@ public:
     bool ShutDown();
     bool IsShutDown() const { return mShutDown; }
 
-    // One tick of tmrBackgroungUpdate (the timer calls it every 500 ms).
+    // One tick of tmrBackgroungUpdate, at once (the timer's own ticks every 500 ms wait for a
+    // pass of the event loop in which no window has asked the board yet).
     void BackgroundUpdate();
 
     // --- State, for tests and the other windows ---
@@ -137,6 +138,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BackgroundTimerTick();
     void BuildMenus(); // from the menu table (frmMDIMainMenus.cpp)
     void BuildStatusBar();
     void UpdateDateTime();
@@ -176,6 +178,7 @@ private:
 
     QMdiArea* mArea = nullptr;
     QTimer mBackgroundTimer;
+    bool mBackgroundRetryDue = false; // a tick put off to a later pass of the event loop
     QTimer mClockTimer;
     std::array<QLabel*, 4> mPanels{};
     QPointer<HelpViewer> mHelpViewer;

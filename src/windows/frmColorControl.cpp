@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quarvelta {
 namespace {
 
@@ -434,13 +436,18 @@ void frmColorControl::CommitEntry(int i, int32_t value) {
         }
         if (link.CommError)
             return;
-        link.RSWrite(QStringLiteral("W686"), text);
         if (RecallRunning()) {
-            // A new number during a recall, typed or spun: the recall starts again with it.
+            // A new number during a recall, typed or spun: written on the recall's next turn,
+            // then the recall starts again with it.
+            mLabelWriteDue = text;
             mLabelSpun = true;
         } else if (changed) {
+            // The number goes out as the recall's first request, on a turn of its own: the key
+            // or spin that committed it may share its turn with a step of the refresh.
+            mLabelWriteDue = text;
             RecallLabel();
         } else {
+            link.RSWrite(QStringLiteral("W686"), text);
             EndRecall();
         }
     } else if (i == kStationField) {
@@ -470,6 +477,11 @@ void frmColorControl::RecallLabel() {
 // focus move to ductor 1, which reads that field again) on a turn of its own.
 bool frmColorControl::RecallStep() {
     RSComm& link = Shell().Link();
+    if (!mLabelWriteDue.isEmpty()) {
+        // Written whatever the window's state: the number was accepted while online.
+        link.RSWrite(QStringLiteral("W686"), std::exchange(mLabelWriteDue, QString()));
+        return true;
+    }
     if (!mRecallWriteDue && mLabelSpun) {
         mLabelSpun = false;
         mRecallItem = 0;

@@ -92,6 +92,7 @@ private:
     int mRecallBase = 14;
     int mPrepareRequests = 0;     // steps of this pass that finish the online preparation
     bool mRecallWriteDue = false; // the item's read is done, its write comes next
+    QString mLabelWriteDue;       // a label number accepted online, not yet written to W686
     QString mRecallValue;         // what the write puts into the working value
     std::array<int32_t, 8> mRecalledOn{};
 

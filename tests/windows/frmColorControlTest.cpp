@@ -154,11 +154,16 @@ TEST_F(ColorControlTest, RecallWritesTheStoredDurationsReplacingBadOnesAndEndsIn
     Pass();
     Key(Qt::Key_L, Qt::AltModifier);
     Type(QStringLiteral("7"));
+    board.ClearTraffic();
     Key(Qt::Key_Return);
     EXPECT_TRUE(window->Recalling());
     EXPECT_TRUE(window->Refresh().Paused());
+    // The key's own turn asks nothing of the board: the number is the recall's first request.
+    EXPECT_TRUE(board.SentBytes().isEmpty());
     WaitForRecall();
     EXPECT_FALSE(window->Refresh().Paused());
+    ASSERT_FALSE(ByteWrites(board).empty());
+    EXPECT_EQ(ByteWrites(board).front().address, 686);
     EXPECT_EQ(board.Peek(686), L);
     EXPECT_EQ(board.Peek(720), 0);
     EXPECT_EQ(board.Peek(730) + 256 * board.Peek(731), 300);

@@ -1,0 +1,73 @@
+#include "shell/LinkPasses.h"
+
+#include "link/RSComm.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+namespace quarvelta {
+
+namespace {
+
+// The GUI thread's passes: where the count of link operations stood when the current pass of
+// its event loop began, and who waits for a pass of its own.
+struct Passes {
+    QPointer<QAbstractEventDispatcher> dispatcher;
+    uint64_t atPassStart = 0;
+    QPointer<QObject> first;
+};
+
+Passes& State() {
+    static Passes p;
+    return p;
+}
+
+// False when the calling thread has no event loop to count passes of.
+bool Watching() {
+    Passes& p = State();
+    if (QCoreApplication::instance() == nullptr ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return false;
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    if (d == nullptr)
+        return false;
+    if (p.dispatcher != d) {
+        p.dispatcher = d;
+        p.first = nullptr;
+        p.atPassStart = RSComm::OperationsBegun();
+        // Every call into the dispatcher emits one of the two before it dispatches anything.
+        const auto passBegins = [] { State().atPassStart = RSComm::OperationsBegun(); };
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, passBegins);
+        QObject::connect(d, &QAbstractEventDispatcher::awake, d, passBegins);
+    }
+    return true;
+}
+
+} // namespace
+
+bool LinkPasses::MayRequest(QObject* who) {
+    if (!Watching())
+        return true;
+    Passes& p = State();
+    const bool passFree = RSComm::OperationsBegun() == p.atPassStart;
+    if (passFree && (p.first.isNull() || p.first == who)) {
+        if (p.first == who)
+            p.first = nullptr;
+        return true;
+    }
+    if (p.first.isNull())
+        p.first = who;
+    return false;
+}
+
+void LinkPasses::Withdraw(QObject* who) {
+    if (!Watching())
+        return;
+    Passes& p = State();
+    if (p.first == who)
+        p.first = nullptr;
+}
+
+} // namespace quarvelta
