@@ -16,7 +16,8 @@ void CopyManual(const QString& programDir) {
     QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        const QString to = programDir + QStringLiteral("/Help/") + QDir(from).relativeFilePath(file);
+        const QString to =
+            programDir + QStringLiteral("/Help/") + QDir(from).relativeFilePath(file);
         QDir().mkpath(QFileInfo(to).absolutePath());
         ASSERT_TRUE(QFile::copy(file, to)) << to.toStdString();
     }

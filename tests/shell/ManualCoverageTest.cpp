@@ -132,7 +132,8 @@ TEST(ManualCoverage, EveryPageIsInTheContentsAndEveryPictureItShowsExists) {
         }
         for (const QString& image : Matches(html, QStringLiteral(R"re(<img src="([^"]+)")re")))
             EXPECT_TRUE(QFileInfo::exists(kHelpDir + u'/' + image)) << image.toStdString();
-        EXPECT_FALSE(html.contains(QRegularExpression(QStringLiteral(R"re(<img(?![^>]*\salt=")[^>]*>)re"))))
+        EXPECT_FALSE(
+            html.contains(QRegularExpression(QStringLiteral(R"re(<img(?![^>]*\salt=")[^>]*>)re"))))
             << "a picture without its text";
     }
 }
@@ -146,7 +147,8 @@ protected:
         QDirIterator it(kHelpDir, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString from = it.next();
-            const QString to = dir.path() + QStringLiteral("/Help/") + QDir(kHelpDir).relativeFilePath(from);
+            const QString to =
+                dir.path() + QStringLiteral("/Help/") + QDir(kHelpDir).relativeFilePath(from);
             QDir().mkpath(QFileInfo(to).absolutePath());
             ASSERT_TRUE(QFile::copy(from, to));
         }
@@ -164,7 +166,7 @@ protected:
 
 TEST_F(HelpKeyTest, OpensThePageOfTheWindowThatHasTheKey) {
     struct Case {
-        int window; // Window menu item open at the time
+        int window;         // Window menu item open at the time
         const char* widget; // where the key goes ("": the main window itself)
         const char* shown;
     } cases[] = {
@@ -193,6 +195,14 @@ TEST_F(HelpKeyTest, F1InTheViewerLeavesItsPage) {
     ASSERT_NE(main->Help(), nullptr);
     PressF1(main->Help()->Browser());
     EXPECT_EQ(Shown(main->Help()), QStringLiteral("main-display.html"));
+}
+
+TEST_F(HelpKeyTest, TheViewerShowsThePicturesOfThePage) {
+    PressF1(Control<QWidget>(QStringLiteral("cmdAlarmReset")));
+    ASSERT_NE(main->Help(), nullptr);
+    const QVariant image = main->Help()->Browser()->loadResource(
+        QTextDocument::ImageResource, QUrl(QStringLiteral("images/main-window.png")));
+    EXPECT_FALSE(image.isNull());
 }
 
 TEST_F(HelpKeyTest, OpensThePageOfAModalDialogInAViewerUsableBesideIt) {
