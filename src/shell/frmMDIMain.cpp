@@ -78,6 +78,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     BuildMenus();
     MenuItem(QStringLiteral("mnuEditPasscode"))->setEnabled(false); // online only: SetCommMode
     BuildStatusBar();
+    qApp->installEventFilter(new HelpKeyFilter([this](QWidget* w) { ContextHelp(w); }, this));
 
     // Start-up, in its order.
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));

@@ -92,6 +92,11 @@ public:
     void UploadData(int index);   // File > Upload (save) Data > item index
     void DownloadData(int index); // File > Download (restore) Data > item index
     void HelpTopics();
+    // --- F1: the manual at the page of the window in front ---
+    // The page of the window that holds w (the contents for the main window itself), in the
+    // viewer beside the main window, or in one over the modal dialog that is open (a window
+    // beside it could not be used until the dialog closes).
+    void ContextHelp(QWidget* w);
     // Comm port settings and program transfers (frmSetupComm, frmDownloadProg).
     void CommPortSettings(); // Edit > Comm Port
     void DownloadProgram();  // File > Download Program

@@ -13,6 +13,10 @@
 #include "shell/uiHelpViewer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 
 namespace quarvelta {
 
@@ -101,6 +105,36 @@ void frmMDIMain::HelpTopics() {
     mHelpViewer->show();
     mHelpViewer->raise();
     mHelpViewer->activateWindow();
+}
+
+void frmMDIMain::ContextHelp(QWidget* w) {
+    if (mShutDown)
+        return;
+    HelpViewer* viewer = nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        viewer = modal->findChild<HelpViewer*>(QString(), Qt::FindDirectChildrenOnly);
+        if (viewer == nullptr) {
+            viewer = new HelpViewer(modal);
+            // Closed with the dialog; gone with it when the dialog is deleted.
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                connect(dialog, &QDialog::finished, viewer, &QWidget::close);
+        }
+    } else {
+        if (mHelpViewer.isNull())
+            mHelpViewer = new HelpViewer(this);
+        viewer = mHelpViewer;
+    }
+    const QString topic = HelpTopicAt(w);
+    if (!viewer->OpenPage(mHelpFile, topic)) {
+        const QString page = topic.section(u'#', 0, 0);
+        mPrompts.Tell(QStringLiteral("The help file cannot be opened:\r\n") +
+                          (page.isEmpty() ? mHelpFile : QFileInfo(mHelpFile).dir().filePath(page)),
+                      QStringLiteral("QUARVELTA"), PromptIcon::Information);
+        return;
+    }
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
 }
 
 HelpViewer* frmMDIMain::Help() const {
