@@ -1,12 +1,14 @@
 // Every message the tool can show must be in the manual (Help/*.html) with what to do about it.
 //
 // Covered: the message boxes and input boxes (Prompts: Tell, Ask, AskWithExtras, Input,
-// InputSecret) with their texts and titles; the lines the command-line tools write to stderr
-// (quarvelta-cli, and quarvelta's own option errors); the status bar's system panel (e.g. while
-// the link waits for the board); the wait and progress windows' labels (frmWaitDisplay,
-// frmDownloadProg). Not covered: the board simulator (not the tool), the prompt
-// implementations themselves (they show what the calls give), and usage lines (they repeat the
-// command's synopsis from --help).
+// InputSecret) with their texts and titles, the titles windows give their entry fields'
+// refusals among them; the lines the command-line tools write to stderr (quarvelta-cli, with the
+// reasons a program transfer gives for ending, and quarvelta's own option errors); the status
+// bar's system panel (the board's status, the wait for the board); the labels of the report's
+// wait window and of the program transfer window. Not covered: the board simulator and the
+// build-time icon painter (not the tool), the prompt implementations themselves (they show what
+// the calls give), usage lines (they repeat the command's synopsis from --help), and the data
+// transfer window's caption (it only names the transfer under way).
 #include "MessageScanner.h"
 
 #include <QDir>

@@ -4,12 +4,16 @@
 //
 // A call's text is an expression. Its fixed parts are string literals (adjacent ones joined,
 // escapes decoded), `k...` constants defined elsewhere, and QString functions it calls (all
-// literals of their bodies). A bare local variable is followed to what the same function assigns
-// to it; a parameter, when the text has nothing else, is followed to the callers of the function
-// (their arguments are then scanned as calls of their own). Values inserted with .arg() or beside
-// fixed words (file names, numbers, reasons of the system) stand for placeholders. Texts are cut
-// into fragments at placeholders (%1, %s) and line breaks; fragments without letters are dropped.
-// A message argument with no fixed words at all cannot be traced and is reported as such.
+// literals of their bodies). ErrorMessageText(number, description) adds "Error Number = n" when
+// the number is fixed. A text with no fixed words of its own is followed further: a local
+// variable to what the function assigns to it or what a call writes into it (`Read(p, &error)`);
+// a text parameter to the callers of the function (their arguments are scanned as calls of their
+// own). Values inserted with .arg() or beside fixed words (file names, numbers, reasons of the
+// system) stand for placeholders. Texts are cut into fragments at placeholders (%1, %s) and line
+// breaks; fragments without letters are dropped. A message argument that still has no fixed words
+// cannot be traced and is reported as such. Usage lines ("usage: ...") are left out.
+#include "CppText.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -35,15 +39,6 @@ struct MessageCall {
     std::vector<Fragment> fragments;
     QStringList untraced; // message arguments (as written) that carry no fixed words
 };
-
-// Decodes the body of a C++ string literal (between the quotes).
-QString DecodeLiteral(const QString& body);
-// The worded pieces of a shown text: cut at placeholders and line breaks, trimmed, without the
-// pieces that carry no letters.
-QStringList SplitFragments(const QString& text);
-// The text of an HTML page as a reader sees it: tags dropped, entities decoded, whitespace
-// collapsed.
-QString VisibleText(const QString& html);
 
 class MessageScanner {
 public:
