@@ -1,5 +1,6 @@
 #include "app/Measurement.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,12 +17,24 @@ public:
     GapMeter(double seconds, std::function<QString()> mode)
         : QObject(QCoreApplication::instance()), mSeconds(seconds), mMode(std::move(mode)) {
         mSinceTurn.start();
+        mSincePass.start();
         mTotal.start();
         connect(&mTick, &QTimer::timeout, this, [this] { Turn(); });
         mTick.start(0);
+        // Every call into the dispatcher begins a pass with one of the two signals. Qt runs a
+        // timer that has fired at a lower priority than input, so a pass that handles a key can
+        // come between two of the timer's turns: the passes are counted on their own.
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) {
+            connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { PassBegins(); });
+            connect(d, &QAbstractEventDispatcher::awake, this, [this] { PassBegins(); });
+        }
     }
 
 private:
+    void PassBegins() {
+        mMaxPassNs = std::max(mMaxPassNs, mSincePass.nsecsElapsed());
+        mSincePass.restart();
+    }
     void Turn() {
         const qint64 gap = mSinceTurn.nsecsElapsed();
         mSinceTurn.restart();
@@ -29,7 +42,8 @@ private:
         mMaxGapNs = std::max(mMaxGapNs, gap);
         if (double(mTotal.nsecsElapsed()) / 1e9 < mSeconds)
             return;
-        std::printf("max-gap-ms %.2f turns %lld seconds %.1f mode %s\n", double(mMaxGapNs) / 1e6,
+        std::printf("max-gap-ms %.2f max-pass-ms %.2f turns %lld seconds %.1f mode %s\n",
+                    double(mMaxGapNs) / 1e6, double(mMaxPassNs) / 1e6,
                     static_cast<long long>(mTurns), mSeconds, qPrintable(mMode()));
         std::fflush(stdout);
         mTick.stop();
@@ -40,6 +54,8 @@ private:
     std::function<QString()> mMode;
     QTimer mTick;
     QElapsedTimer mSinceTurn;
+    QElapsedTimer mSincePass;
+    qint64 mMaxPassNs = 0;
     QElapsedTimer mTotal;
     qint64 mMaxGapNs = 0;
     qint64 mTurns = 0;

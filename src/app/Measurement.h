@@ -5,9 +5,10 @@
 
 namespace quarvelta {
 
-// Benchmark: over the given time, the longest time between two turns of the event loop, seen by
-// a zero-interval timer. Prints "max-gap-ms ..." with `mode()` (what the window showed) and
-// quits the application.
+// Benchmark: over the given time, the longest time between two turns of the event loop seen by
+// a zero-interval timer ("max-gap-ms"), and the longest pass of the event loop, from one call
+// into its dispatcher to the next ("max-pass-ms": the longest the loop was held by one piece of
+// work). Prints them with `mode()` (what the window showed) and quits the application.
 void MeasureGaps(double seconds, std::function<QString()> mode);
 
 } // namespace quarvelta
