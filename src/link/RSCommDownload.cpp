@@ -341,7 +341,18 @@ bool RSComm::SendRecord(uint16_t address, const QByteArray& data) {
                 mObserver ? QStringLiteral("%1 bytes").arg(data.size()) : QString());
     if (!SendRaw(wire))
         return false;
-    if (!CommObj->WaitForByte(mClock.Now() + Seconds(1.0))) {
+    // The sum may take the board a while: the wait is announced through the hook as any other.
+    const MonoTime deadline = mClock.Now() + Seconds(1.0);
+    ReplyWait wait;
+    StartReplyWait(wait);
+    bool answered = false;
+    while (!(answered = CommObj->WaitForByte(WaitSlice(wait, deadline)))) {
+        TickReplyWait(wait);
+        if (!CommObj->IsOpen() || mClock.Now() >= deadline)
+            break;
+    }
+    EndReplyWait(wait);
+    if (!answered) {
         op.EndedWith(LinkOutcome::NoAnswer);
         return false;
     }

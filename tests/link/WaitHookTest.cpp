@@ -1,7 +1,12 @@
 // The hook through which the shell lets its window repaint while the link waits for a reply:
 // when it is called, on the link's clock, and that nothing can start from inside it.
+#include "link/LinkObserver.h"
+#include "link/ProgramFileHelpers.h"
 #include "support/ForwardingPort.h"
 #include "support/LinkFixture.h"
+
+#include <algorithm>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -130,6 +135,51 @@ TEST_F(WaitHookTest, NothingStartsFromInsideIt) {
     EXPECT_EQ(board.SentBytes(), Bytes({0xFF, 1, 0, 10}));
     // The hook removed itself in the first wait: nothing more was called.
     EXPECT_EQ(events, std::vector<std::string>{"true@250"});
+}
+
+// Notes the program record under way, so that a hook call can be put down to it.
+class RecordWatch final : public LinkObserver {
+public:
+    void OperationBegan(LinkOperation op, const QString& subject, const QString&) override {
+        record = op == LinkOperation::ProgramRecord ? subject : QString();
+    }
+    void OperationEnded(const LinkOperationEnd&) override {}
+    void BytesSent(const QByteArray&) override {}
+    void ByteReceived(uint8_t) override {}
+    void ReplyTimedOut() override {}
+    void AskingUser() override {}
+    QString record; // its address; empty while another operation runs
+};
+
+TEST_F(WaitHookTest, ASlowSumOfAProgramRecordIsAnnouncedToo) {
+    FileSet files;
+    files.base = dir.path() + QStringLiteral("/prog/PROG1");
+    files.Write('D', QByteArray("ABC1<0:\r\n"), std::nullopt);
+    ObjcopyHex(dir.path(), RandomBytes(0x40, 5), 0x4000, files.Path("hex")); // four records
+    OpenRecording();
+    RecordWatch watch;
+    link.SetObserver(&watch);
+    std::map<QString, int> announced; // hook(true) calls per record
+    onHook = [&] {
+        if (!watch.record.isEmpty())
+            ++announced[watch.record];
+    };
+    link.DownloadFile(files.Kdx());
+    ASSERT_TRUE(link.ValidProgram());
+    prompts.Answer(PromptAnswer::Yes);
+    board.Faults().replyDelay = milliseconds(400);
+    link.DumpProgram();
+    link.SetObserver(nullptr);
+    EXPECT_TRUE(link.TransferComplete());
+    // Each record's sum comes 400 ms late: announced at 250, 300 and 350 ms at least.
+    ASSERT_EQ(announced.size(), 4u);
+    for (const auto& [record, calls] : announced)
+        EXPECT_GE(calls, 3) << record.toStdString();
+    // Every announcement of a wait is ended.
+    const auto starts = [](const std::string& e) { return e.rfind("true@", 0) == 0; };
+    const auto ends = [](const std::string& e) { return e.rfind("false@", 0) == 0; };
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), starts),
+              3 * std::count_if(events.begin(), events.end(), ends));
 }
 
 } // namespace
