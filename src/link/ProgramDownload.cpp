@@ -213,12 +213,21 @@ bool ProgramDownload::QuietStop() {
                                           {keyLow, keyLow},
                                           {0, 0}};
     SerialPort* port = mLink.CommObj;
+    LinkObserver* observer = mLink.mObserver; // the monitor and the trace see these bytes too
     for (const auto& [out, expected] : mBoard == BoardState::Loading ? leave : disarm) {
         if (port == nullptr || !port->IsOpen())
             return false;
         port->DiscardInput();
-        port->Send(QByteArray(1, char(out)));
-        if (!port->WaitForByte(mLink.mClock.Now() + Seconds(1.0)) || port->ReadByte() != expected)
+        const QByteArray bytes(1, char(out));
+        port->Send(bytes);
+        if (observer != nullptr)
+            observer->BytesSent(bytes);
+        if (!port->WaitForByte(mLink.mClock.Now() + Seconds(1.0)))
+            return false;
+        const int answer = port->ReadByte();
+        if (observer != nullptr && answer >= 0)
+            observer->ByteReceived(uint8_t(answer));
+        if (answer != expected)
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // Cancel, or the window closed half-way.
 #include "link/ProgramTransfer.h"
 #include "link/BoardConstants.h"
+#include "link/LinkObserver.h"
 #include "link/ProgramFileHelpers.h"
 #include "support/LinkFixture.h"
 #include "support/TransferWindow.h"
@@ -65,6 +66,18 @@ void RunUntilClosed(RSComm& link, BoardModel& board, std::unique_ptr<ProgramTran
     EXPECT_EQ(board.BytesReceived(), bytes);
 }
 
+// The bytes a link observer is told were sent.
+class ByteLog final : public LinkObserver {
+public:
+    void OperationBegan(LinkOperation, const QString&, const QString&) override {}
+    void OperationEnded(const LinkOperationEnd&) override {}
+    void BytesSent(const QByteArray& bytes) override { sent += bytes; }
+    void ByteReceived(uint8_t) override {}
+    void ReplyTimedOut() override {}
+    void AskingUser() override {}
+    QByteArray sent;
+};
+
 class StoppedDownload : public LinkFixture, public ::testing::WithParamInterface<StopCase> {
 protected:
     StoppedDownload() { files.base = dir.path() + QStringLiteral("/prog/PROG1"); }
@@ -77,12 +90,16 @@ TEST_P(StoppedDownload, LeavesTheBoardOutOfProgramLoadModeAndReadable) {
     const QByteArray image = RandomBytes(0x80, 3); // eight records
     ObjcopyHex(dir.path(), image, 0x4000, files.Path("hex"));
     Open();
+    ByteLog seen; // what the link monitor is told: every byte, the stop's own among them
+    link.SetObserver(&seen);
     link.DownloadFile(files.Kdx());
     ASSERT_TRUE(link.ValidProgram());
     prompts.Answer(PromptAnswer::Yes);
     const auto before = board.Memory();
 
     RunUntilClosed(link, board, std::make_unique<ProgramDownload>(link), c);
+    link.SetObserver(nullptr);
+    EXPECT_EQ(seen.sent, board.SentBytes());
 
     EXPECT_NE(board.CurrentMode(), BoardModel::Mode::ProgramLoad);
     EXPECT_EQ(board.Peek(board::kLoadEnableAddress), 0); // disarmed
