@@ -478,9 +478,13 @@ void frmColorControl::RecallLabel() {
 bool frmColorControl::RecallStep() {
     RSComm& link = Shell().Link();
     if (!mLabelWriteDue.isEmpty()) {
-        // Written whatever the window's state: the number was accepted while online.
-        link.RSWrite(QStringLiteral("W686"), std::exchange(mLabelWriteDue, QString()));
-        return true;
+        const QString number = std::exchange(mLabelWriteDue, QString());
+        // Written whatever the window's state, the number having been accepted online; not
+        // once the link has been closed meanwhile (offline nothing goes to the board).
+        if (link.OnlineMode && !link.CommError) {
+            link.RSWrite(QStringLiteral("W686"), number);
+            return true;
+        }
     }
     if (!mRecallWriteDue && mLabelSpun) {
         mLabelSpun = false;
@@ -522,6 +526,7 @@ bool frmColorControl::RecallStep() {
 
 void frmColorControl::EndRecall() {
     mRecalling = false;
+    mLabelWriteDue.clear();
     // Called from the recall's last step (its runner stops on return) or with no recall running.
     if (mRecall->Running())
         Refresh().Resume();

@@ -176,6 +176,22 @@ TEST_F(ColorControlTest, RecallWritesTheStoredDurationsReplacingBadOnesAndEndsIn
     EXPECT_EQ(Field(0)->text(), QStringLiteral("0"));
 }
 
+TEST_F(ColorControlTest, ANumberAcceptedJustBeforeGoingOfflineIsNotSentToTheClosedLink) {
+    GrantAccess();
+    ShowOnline();
+    Pass();
+    Key(Qt::Key_L, Qt::AltModifier);
+    Type(QStringLiteral("7"));
+    Key(Qt::Key_Return);
+    link.OnlineMode = false; // F4 before the recall's first turn
+    shell.SetCommMode();
+    board.ClearTraffic();
+    WaitForRecall();
+    EXPECT_TRUE(board.SentBytes().isEmpty());
+    EXPECT_FALSE(link.CommError);
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
 TEST_F(ColorControlTest, SpinningTheLabelDuringARecallStartsItAgainFromDuctorOne) {
     GrantAccess();
     for (int d = 0; d < 8; ++d) {
