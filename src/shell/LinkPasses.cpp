@@ -16,8 +16,14 @@ namespace {
 struct Passes {
     QPointer<QAbstractEventDispatcher> dispatcher;
     uint64_t atPassStart = 0;
+    uint64_t pass = 0;
     QPointer<QObject> first;
+    uint64_t firstSince = 0; // the pass in which `first` began to wait
 };
+
+// A waiter that has let free passes go by no longer wants one (it went offline, say): the
+// others need not wait for it.
+constexpr uint64_t kFirstWaitsPasses = 4;
 
 Passes& State() {
     static Passes p;
@@ -38,7 +44,10 @@ bool Watching() {
         p.first = nullptr;
         p.atPassStart = RSComm::OperationsBegun();
         // Every call into the dispatcher emits one of the two before it dispatches anything.
-        const auto passBegins = [] { State().atPassStart = RSComm::OperationsBegun(); };
+        const auto passBegins = [] {
+            State().atPassStart = RSComm::OperationsBegun();
+            ++State().pass;
+        };
         QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, passBegins);
         QObject::connect(d, &QAbstractEventDispatcher::awake, d, passBegins);
     }
@@ -51,14 +60,18 @@ bool LinkPasses::MayRequest(QObject* who) {
     if (!Watching())
         return true;
     Passes& p = State();
+    if (!p.first.isNull() && p.first != who && p.pass - p.firstSince > kFirstWaitsPasses)
+        p.first = nullptr;
     const bool passFree = RSComm::OperationsBegun() == p.atPassStart;
     if (passFree && (p.first.isNull() || p.first == who)) {
         if (p.first == who)
             p.first = nullptr;
         return true;
     }
-    if (p.first.isNull())
+    if (p.first.isNull()) {
         p.first = who;
+        p.firstSince = p.pass;
+    }
     return false;
 }
 

@@ -219,6 +219,7 @@ void frmMDIMain::BackgroundTimerTick() {
         });
         return;
     }
+    LinkPasses::Withdraw(this); // offline meanwhile, say: no request of its own to wait for
     BackgroundUpdate();
 }
 

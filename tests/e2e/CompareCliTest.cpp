@@ -153,16 +153,24 @@ TEST_F(CompareCli, OnATerminalTheUploadShowsAProgressBar) {
              QStringLiteral("diff"), path});
     ::close(slave);
     QByteArray terminal;
-    while (p.state() != QProcess::NotRunning || terminal.isEmpty()) {
+    // Reads what has come; false once the terminal has nothing more to give (all closed).
+    const auto readSome = [&](int waitMs) {
         pollfd fd{master, POLLIN, 0};
-        if (::poll(&fd, 1, 100) > 0) {
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            terminal.append(buf, n);
-        }
+        if (::poll(&fd, 1, waitMs) <= 0)
+            return false;
+        char buf[4096];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        terminal.append(buf, n);
+        return true;
+    };
+    while (p.state() != QProcess::NotRunning) {
+        readSome(100);
         p.waitForFinished(10);
+    }
+    // The last lines may still wait in the terminal after the program has gone.
+    while (readSome(100)) {
     }
     ::close(master);
     p.waitForFinished(30000);

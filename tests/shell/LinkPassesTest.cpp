@@ -76,6 +76,14 @@ TEST_F(LinkPassesTest, ARequestInThePassPutsTheOthersOffAndTheFirstToWaitGoesFir
     LinkPasses::Withdraw(&a);
     QCoreApplication::processEvents();
     EXPECT_TRUE(LinkPasses::MayRequest(&b));
+    // Nor does one that lets free passes go by (it went offline, say).
+    link.RSRead(QStringLiteral("B1"));
+    EXPECT_FALSE(LinkPasses::MayRequest(&a));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(LinkPasses::MayRequest(&b));
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(LinkPasses::MayRequest(&b));
     {
         QObject gone;
         link.RSRead(QStringLiteral("B1"));
