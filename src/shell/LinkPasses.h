@@ -2,7 +2,8 @@
 // Work on timers (the steps of every StepRunner, the main window's background tick) makes at
 // most one controller request per pass of the event loop: two in one pass add up to a pause
 // the technician sees in the window. Whoever had to wait goes first on a later pass, so that a
-// runner stepping on every pass cannot starve the others. What a key or a click asks of the
+// runner stepping on every pass cannot starve the others (one that lets free passes go by
+// without asking is no longer waited for). What a key or a click asks of the
 // board is never put off: a timed request after it in the same pass waits for the next one.
 class QObject;
 
