@@ -144,6 +144,9 @@ protected:
 
 private:
     void BackgroundTimerTick();
+    HelpViewer& MainHelpViewer(); // the viewer beside the main window, made when first needed
+    // The manual's page (empty: the contents) in the viewer; a page that cannot be read is told.
+    void ShowHelp(HelpViewer& viewer, const QString& topic);
     void BuildMenus(); // from the menu table (frmMDIMainMenus.cpp)
     void BuildStatusBar();
     void UpdateDateTime();

@@ -95,16 +95,7 @@ void frmMDIMain::Transfer(int mode) {
 // --- Help ---
 
 void frmMDIMain::HelpTopics() {
-    if (mHelpViewer.isNull())
-        mHelpViewer = new HelpViewer(this);
-    if (!mHelpViewer->OpenContents(mHelpFile)) {
-        mPrompts.Tell(QStringLiteral("The help file cannot be opened:\r\n") + mHelpFile,
-                      QStringLiteral("QUARVELTA"), PromptIcon::Information);
-        return;
-    }
-    mHelpViewer->show();
-    mHelpViewer->raise();
-    mHelpViewer->activateWindow();
+    ShowHelp(MainHelpViewer(), QString());
 }
 
 void frmMDIMain::ContextHelp(QWidget* w) {
@@ -120,21 +111,28 @@ void frmMDIMain::ContextHelp(QWidget* w) {
                 connect(dialog, &QDialog::finished, viewer, &QWidget::close);
         }
     } else {
-        if (mHelpViewer.isNull())
-            mHelpViewer = new HelpViewer(this);
-        viewer = mHelpViewer;
+        viewer = &MainHelpViewer();
     }
-    const QString topic = HelpTopicAt(w);
-    if (!viewer->OpenPage(mHelpFile, topic)) {
+    ShowHelp(*viewer, HelpTopicAt(w));
+}
+
+HelpViewer& frmMDIMain::MainHelpViewer() {
+    if (mHelpViewer.isNull())
+        mHelpViewer = new HelpViewer(this);
+    return *mHelpViewer;
+}
+
+void frmMDIMain::ShowHelp(HelpViewer& viewer, const QString& topic) {
+    if (!viewer.OpenPage(mHelpFile, topic)) {
         const QString page = topic.section(u'#', 0, 0);
         mPrompts.Tell(QStringLiteral("The help file cannot be opened:\r\n") +
                           (page.isEmpty() ? mHelpFile : QFileInfo(mHelpFile).dir().filePath(page)),
                       QStringLiteral("QUARVELTA"), PromptIcon::Information);
         return;
     }
-    viewer->show();
-    viewer->raise();
-    viewer->activateWindow();
+    viewer.show();
+    viewer.raise();
+    viewer.activateWindow();
 }
 
 HelpViewer* frmMDIMain::Help() const {

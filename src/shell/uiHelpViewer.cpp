@@ -27,10 +27,6 @@ HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent), mBrowser(new QTextBro
     resize(720, 640);
 }
 
-bool HelpViewer::OpenContents(const QString& helpFile) {
-    return OpenPage(helpFile, QString());
-}
-
 bool HelpViewer::OpenPage(const QString& helpFile, const QString& topic) {
     const QString page = topic.section(u'#', 0, 0);
     const QString anchor = topic.section(u'#', 1);

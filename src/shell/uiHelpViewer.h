@@ -14,8 +14,6 @@ class HelpViewer final : public QDialog {
 public:
     explicit HelpViewer(QWidget* parent = nullptr);
 
-    // Shows the file at its beginning; false (and nothing shown) when it cannot be read.
-    bool OpenContents(const QString& helpFile);
     // Shows a page of the manual beside the contents file at its anchor ("page.html#anchor",
     // or "page.html" for its beginning; empty: the contents); false when it cannot be read.
     bool OpenPage(const QString& helpFile, const QString& topic);
