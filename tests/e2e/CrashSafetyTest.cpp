@@ -278,10 +278,11 @@ protected:
 };
 
 std::string Describe(const Step& step, const std::map<QString, State>& states) {
-    std::string s = "killed before " + step.line.toStdString() + ":";
+    // Built in a QString: GCC 12 at -O3 reports a false -Wrestrict for "literal" + std::string.
+    QString s = QStringLiteral("killed before ") + step.line + u':';
     for (const auto& [name, state] : states)
-        s += " " + name.toStdString() + " " + Name(state) + ";";
-    return s;
+        s += u' ' + name + u' ' + QLatin1String(Name(state)) + u';';
+    return s.toStdString();
 }
 
 TEST_F(CommitStepTest, TheSetupFileIsOldOrNewAtEveryStep) {
