@@ -64,10 +64,11 @@ QString WrappedUsage(const QString& first, const QString& usage, int indent) {
 }
 
 // "  head  text": the text at column, on the next line when head reaches into it.
+// The head stays on one line however long: help2man takes the lines under it for its text.
 QString Entry(const QString& head, const QString& text, int column) {
-    QString line = WrappedUsage(QStringLiteral("  "), head, 6);
+    QString line = QStringLiteral("  ") + head;
     QString out;
-    if (line.contains(u'\n') || line.size() + 2 > column) {
+    if (line.size() + 2 > column) {
         out = line + u'\n';
         line = QString(column, u' ');
     } else {

@@ -60,8 +60,14 @@ TEST_F(HelpCli, TheOverviewKeepsTheShapeTheManualPageIsMadeFrom) {
                       .size(),
                   1)
             << option;
-    for (const QString& line : lines)
-        EXPECT_LE(line.size(), 79) << line.toStdString();
+    // A command's entry: its usage on one line, however long, its text on lines indented under
+    // it; a line between them would be taken for another entry.
+    const qsizetype first = lines.indexOf(QStringLiteral("Commands:")) + 1;
+    ASSERT_GT(first, 0);
+    static const QRegularExpression entryLine(
+        QStringLiteral("^(  [a-z]|                      \\S)"));
+    for (qsizetype i = first; i < lines.size() && !lines[i].isEmpty(); ++i)
+        EXPECT_TRUE(entryLine.match(lines[i]).hasMatch()) << lines[i].toStdString();
     EXPECT_EQ(Cli({QStringLiteral("help")}).out, r.out);
     EXPECT_EQ(Cli({QStringLiteral("-h")}).out, r.out);
 }
