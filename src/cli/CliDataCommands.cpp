@@ -1,5 +1,6 @@
 // The data-set commands: upload from the controller into a set-up file, download a set-up file
 // into the controller, and show a set-up file's items as text, CSV or JSON.
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
 #include "shell/DataSet.h"
@@ -15,23 +16,6 @@
 
 namespace quarvelta::cli {
 namespace {
-
-constexpr const char* kUploadUsage =
-    "upload {setup|shift|labels[:FROM-TO]|all} FILE.sdt  read that part from the controller "
-    "into FILE; an existing FILE keeps its other items, a new one starts from the defaults";
-constexpr const char* kDownloadUsage =
-    "download {setup|shift|labels[:FROM-TO]|all} FILE.sdt  write that part of FILE to the "
-    "controller (asks first; --yes answers Yes)";
-constexpr const char* kShowUsage =
-    "show FILE.sdt [--format text|csv|json]\n"
-    "                      print every item of FILE: index, address, value, unit, meaning "
-    "(csv and json for other programs)";
-
-int Usage(Session& s, const char* usage) {
-    s.Err() << "usage: quarvelta-cli " << usage << '\n';
-    s.Err().flush();
-    return 2;
-}
 
 int Fail(Session& s, const QString& why) {
     s.Err() << "quarvelta-cli: " << why << '\n';
@@ -179,10 +163,10 @@ int Summary(Session& s, const QString& path, const modUtility& u, const Transfer
 }
 
 // "PART FILE": the mode (upload numbering) and label range; the exit status of a bad call.
-std::optional<int> ParseCall(Session& s, const char* usage, int& mode, LabelRange& range) {
+std::optional<int> ParseCall(Session& s, const QString& command, int& mode, LabelRange& range) {
     const QStringList& args = s.Opts().args;
     if (args.size() != 2)
-        return Usage(s, usage);
+        return ShowUsage(s, command);
     QString error;
     if (!ParsePart(args[0], mode, range, error))
         return Fail(s, error);
@@ -192,7 +176,7 @@ std::optional<int> ParseCall(Session& s, const char* usage, int& mode, LabelRang
 int RunUpload(Session& s) {
     int mode = 0;
     LabelRange range;
-    if (const auto status = ParseCall(s, kUploadUsage, mode, range))
+    if (const auto status = ParseCall(s, QStringLiteral("upload"), mode, range))
         return *status;
     const QStringList& args = s.Opts().args;
     modUtility u(s.Opts().programDir);
@@ -217,7 +201,7 @@ int RunUpload(Session& s) {
 int RunDownload(Session& s) {
     int mode = 0;
     LabelRange range;
-    if (const auto status = ParseCall(s, kDownloadUsage, mode, range))
+    if (const auto status = ParseCall(s, QStringLiteral("download"), mode, range))
         return *status;
     const QStringList& args = s.Opts().args;
     modUtility u(s.Opts().programDir);
@@ -233,34 +217,57 @@ int RunDownload(Session& s) {
 
 int RunShow(Session& s) {
     QStringList args = s.Opts().args;
-    ExportFormat format = ExportFormat::Text;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString value;
-        if (args[i] == u"--format" && i + 1 < args.size())
-            value = args.takeAt(i + 1);
-        else if (args[i].startsWith(u"--format="))
-            value = args[i].mid(9);
-        else
-            continue;
-        if (!ExportFormatFromWord(value, format))
-            return Usage(s, kShowUsage);
-        args.removeAt(i--);
-    }
-    if (args.size() != 1 || args[0].startsWith(u"--"))
-        return Usage(s, kShowUsage);
+    const std::optional<ExportFormat> format = TakeFormat(s, args);
+    if (!format || args.size() != 1 || args[0].startsWith(u"--"))
+        return ShowUsage(s, QStringLiteral("show"));
     // Items beyond the table are counted but not kept.
     const SdtReadResult r = ReadSetupFile(args[0]);
     if (r.status != SdtStatus::Valid)
         return Fail(s, FileProblem(args[0], r));
-    s.Out() << QString::fromUtf8(ExportDataSet(format, r.data, args[0]));
+    s.Out() << QString::fromUtf8(ExportDataSet(*format, r.data, args[0]));
     s.Out().flush();
     return 0;
 }
 
-const CliRegister kUpload({QStringLiteral("upload"), QString::fromLatin1(kUploadUsage), RunUpload});
-const CliRegister kDownload({QStringLiteral("download"), QString::fromLatin1(kDownloadUsage),
-                             RunDownload});
-const CliRegister kShow({QStringLiteral("show"), QString::fromLatin1(kShowUsage), RunShow});
+constexpr const char* kParts =
+    "PART is setup, shift, labels (every label), labels:FROM-TO (labels:5-7, or labels:5 for "
+    "one) or all.";
+
+const CliRegister kUpload({
+    .name = QStringLiteral("upload"),
+    .usage = QStringLiteral("upload {setup|shift|labels[:FROM-TO]|all} FILE.sdt"),
+    .summary = QStringLiteral("read that part from the controller into FILE; an existing FILE "
+                              "keeps its other items, a new one starts from the defaults"),
+    .run = RunUpload,
+    .details = QString::fromLatin1(kParts) +
+               QStringLiteral(" FILE is written only when the whole part was read."),
+    .examples = {QStringLiteral("--device /dev/ttyUSB0 upload all press1.sdt"),
+                 QStringLiteral("--simulate upload labels:5-7 labels.sdt")},
+});
+const CliRegister kDownload({
+    .name = QStringLiteral("download"),
+    .usage = QStringLiteral("download {setup|shift|labels[:FROM-TO]|all} FILE.sdt"),
+    .summary = QStringLiteral("write that part of FILE to the controller (asks first; --yes "
+                              "answers Yes)"),
+    .run = RunDownload,
+    .details = QString::fromLatin1(kParts),
+    .examples = {QStringLiteral("--yes --device /dev/ttyUSB0 download setup press1.sdt")},
+});
+const CliRegister kShow({
+    .name = QStringLiteral("show"),
+    .usage = QStringLiteral("show FILE.sdt [--format text|csv|json]"),
+    .summary = QStringLiteral("print every item of FILE: index, address, value, unit, meaning "
+                              "(csv and json for other programs)"),
+    .run = RunShow,
+    .details = QStringLiteral(
+        "Needs no board. json: {\"version\": 1, \"file\", \"versionKey\", \"itemCount\", "
+        "\"items\": [{\"item\", \"address\", \"meaning\", \"unit\", \"value\"}, ...]}; csv: "
+        "item,address,meaning,unit,value. An item the file lacks has null (an empty cell) for "
+        "its address and value."),
+    .options = {{QStringLiteral("--format"), QStringLiteral("text|csv|json"),
+                 QStringLiteral("text (the default), csv or json: see below")}},
+    .examples = {QStringLiteral("show press1.sdt --format csv")},
+});
 
 } // namespace
 } // namespace quarvelta::cli

@@ -1,12 +1,15 @@
 // diff: what differs between the controller and a set-up file, or between two set-up files,
 // item by item and grouped by section. The controller's values are read into memory only.
 // Exit status as diff(1): 0 equal, 1 different, 2 trouble.
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
 #include "shell/ControllerCompare.h"
 #include "shell/DataTransfer.h"
 #include "shell/SetupFile.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,11 +22,6 @@ constexpr int kEqual = 0;
 constexpr int kDifferent = 1;
 constexpr int kTrouble = 2;
 
-constexpr const char* kUsage =
-    "diff FILE.sdt | diff A.sdt B.sdt [--sections setup,shift,labels]\n"
-    "                      the controller (read into memory) or A against the file, item by "
-    "item;\n                      exit 0 equal, 1 different, 2 errors";
-
 int Trouble(Session& s, const QString& why) {
     s.Err() << "quarvelta-cli: " << why << '\n';
     s.Err().flush();
@@ -33,7 +31,7 @@ int Trouble(Session& s, const QString& why) {
 struct DiffArgs {
     QStringList files;
     SectionSet sections = kAllSections;
-    QString error;
+    ExportFormat format = ExportFormat::Text;
 };
 
 QString ParseSections(const QString& value, SectionSet& sections) {
@@ -47,22 +45,34 @@ QString ParseSections(const QString& value, SectionSet& sections) {
     return {};
 }
 
-DiffArgs Parse(const QStringList& args) {
+QString ParseFormat(const QString& word, ExportFormat& format) {
+    if (ExportFormatFromWord(word, format))
+        return {};
+    return QStringLiteral("--format takes text, csv or json, not \"%1\"").arg(word);
+}
+
+// The arguments; error says what is wrong with them (empty when nothing is).
+DiffArgs Parse(const QStringList& args, QString& error) {
     DiffArgs a;
-    for (qsizetype i = 0; i < args.size() && a.error.isEmpty(); ++i) {
+    for (qsizetype i = 0; i < args.size() && error.isEmpty(); ++i) {
         const QString& arg = args[i];
         if (arg == u"--sections" && i + 1 < args.size())
-            a.error = ParseSections(args[++i], a.sections);
+            error = ParseSections(args[++i], a.sections);
         else if (arg.startsWith(u"--sections="))
-            a.error = ParseSections(arg.mid(11), a.sections);
+            error = ParseSections(arg.mid(11), a.sections);
+        else if (arg == u"--format" && i + 1 < args.size())
+            error = ParseFormat(args[++i], a.format);
+        else if (arg.startsWith(u"--format="))
+            error = ParseFormat(arg.mid(9), a.format);
+        else if (arg == u"--sections" || arg == u"--format")
+            error = QStringLiteral("%1 needs a value").arg(arg);
         else if (arg.startsWith(u"--"))
-            a.error = arg == u"--sections" ? QStringLiteral("--sections needs a value")
-                                           : QStringLiteral("unknown diff option %1").arg(arg);
+            error = QStringLiteral("unknown diff option %1").arg(arg);
         else
             a.files << arg;
     }
-    if (a.error.isEmpty() && (a.files.isEmpty() || a.files.size() > 2))
-        a.error = QStringLiteral("diff takes one or two set-up files");
+    if (error.isEmpty() && (a.files.isEmpty() || a.files.size() > 2))
+        error = QStringLiteral("diff takes one or two set-up files");
     return a;
 }
 
@@ -123,6 +133,42 @@ void Print(Session& s, const CompareResult& r, const QString& nameA, const QStri
     out.flush();
 }
 
+QJsonValue Held(const std::optional<int32_t>& v) {
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+
+QJsonValue HeldAddress(const QString& address) {
+    return address.isEmpty() ? QJsonValue() : QJsonValue(address);
+}
+
+// The listing for programs: a side's value is null where it holds nothing (an item the file
+// lacks, or one the controller could not be asked for), never a number.
+void WriteDifferences(Session& s, ExportFormat format, const CompareResult& r, const QString& nameA,
+                      const QString& nameB, int unread) {
+    Records out;
+    out.head = {{QStringLiteral("a"), nameA},
+                {QStringLiteral("b"), nameB},
+                {QStringLiteral("compared"), r.compared},
+                {QStringLiteral("equal"), r.Equal()},
+                {QStringLiteral("unread"), unread}};
+    out.listKey = QStringLiteral("differences");
+    out.columns = QStringList{
+        QStringLiteral("item"),     QStringLiteral("section"),  QStringLiteral("group"),
+        QStringLiteral("addressA"), QStringLiteral("addressB"), QStringLiteral("meaning"),
+        QStringLiteral("unit"),     QStringLiteral("a"),        QStringLiteral("b")};
+    for (const ItemDifference& d : r.differences)
+        out.records << QJsonObject{{QStringLiteral("item"), d.item},
+                                   {QStringLiteral("section"), SectionWord(d.section)},
+                                   {QStringLiteral("group"), GroupHeading(d)},
+                                   {QStringLiteral("addressA"), HeldAddress(d.addressA)},
+                                   {QStringLiteral("addressB"), HeldAddress(d.addressB)},
+                                   {QStringLiteral("meaning"), d.info.meaning},
+                                   {QStringLiteral("unit"), d.info.unit},
+                                   {QStringLiteral("a"), Held(d.valueA)},
+                                   {QStringLiteral("b"), Held(d.valueB)}};
+    WriteRecords(s, format, out);
+}
+
 // Reads the controller's values of the chosen sections with the file's addresses; the
 // comparison, or nothing when the upload did not finish.
 std::optional<CompareResult> CompareController(Session& s, const DataSet& file, SectionSet sections,
@@ -158,10 +204,12 @@ std::optional<CompareResult> CompareController(Session& s, const DataSet& file, 
 }
 
 int RunDiff(Session& s) {
-    const DiffArgs a = Parse(s.Opts().args);
-    if (!a.error.isEmpty())
-        return Trouble(s, a.error + QStringLiteral("\nusage: quarvelta-cli ") +
-                              QString::fromLatin1(kUsage));
+    QString error;
+    const DiffArgs a = Parse(s.Opts().args, error);
+    if (!error.isEmpty()) {
+        Trouble(s, error);
+        return ShowUsage(s, QStringLiteral("diff"));
+    }
     const std::optional<DataSet> last = Load(s, a.files.back());
     if (!last)
         return kTrouble;
@@ -180,7 +228,10 @@ int RunDiff(Session& s) {
             return kTrouble;
         r = std::move(*c);
     }
-    Print(s, r, nameA, a.files.back());
+    if (a.format == ExportFormat::Text)
+        Print(s, r, nameA, a.files.back());
+    else
+        WriteDifferences(s, a.format, r, nameA, a.files.back(), unread);
     if (unread > 0)
         return Trouble(s, QStringLiteral("%1 item(s) of %2 could not be read from the controller "
                                          "(their addresses were refused); they show as \"-\"")
@@ -189,7 +240,30 @@ int RunDiff(Session& s) {
     return r.Equal() ? kEqual : kDifferent;
 }
 
-const CliRegister kDiff({QStringLiteral("diff"), QString::fromLatin1(kUsage), RunDiff});
+const CliRegister kDiff({
+    .name = QStringLiteral("diff"),
+    .usage = QStringLiteral("diff [A.sdt] B.sdt [--sections setup,shift,labels] "
+                            "[--format text|csv|json]"),
+    .summary = QStringLiteral("what differs, item by item: the controller (read into memory) "
+                              "or A against B; exit 0 equal, 1 different, 2 errors"),
+    .run = RunDiff,
+    .details = QStringLiteral(
+        "With one file the controller's values are read with the file's addresses and "
+        "compared; nothing is written anywhere. A value a side does not hold shows as \"-\" "
+        "(null in json, an empty cell in csv).\n"
+        "\n"
+        "json: {\"version\": 1, \"a\", \"b\", \"compared\", \"equal\", \"unread\", "
+        "\"differences\": [{\"item\", \"section\", \"group\", \"addressA\", \"addressB\", "
+        "\"meaning\", \"unit\", \"a\", \"b\"}, ...]}; a and b at the top name the sides "
+        "(\"controller\" or A's file name), unread counts the items the controller refused.\n"
+        "csv: item,section,group,addressA,addressB,meaning,unit,a,b, one line a difference."),
+    .options = {{QStringLiteral("--sections"), QStringLiteral("LIST"),
+                 QStringLiteral("compare only these: setup, shift, labels, comma-separated")},
+                {QStringLiteral("--format"), QStringLiteral("text|csv|json"),
+                 QStringLiteral("text (the default), csv or json: see below")}},
+    .examples = {QStringLiteral("--device /dev/ttyUSB0 diff press1.sdt"),
+                 QStringLiteral("diff old.sdt new.sdt --sections setup --format csv")},
+});
 
 } // namespace
 } // namespace quarvelta::cli

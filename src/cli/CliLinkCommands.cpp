@@ -1,8 +1,14 @@
 // The link's own commands: read and write controller addresses, list the serial ports.
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
 #include "link/Address.h"
+#include "link/LinkTrace.h"
 #include "link/PortDevices.h"
+
+#include <QJsonObject>
+
+#include <optional>
 
 namespace quarvelta::cli {
 namespace {
@@ -32,7 +38,7 @@ bool ValueAccepted(Session& s, const QString& address, const QString& value) {
 
 // After a read or write: false (with why on stderr) unless it reached the board and back.
 // A wrong echo is a failure here, although the link itself returns "0" without a word.
-bool Succeeded(Session& s, const QString& what) {
+bool Succeeded(Session& s, const QString& what, QString* reason = nullptr) {
     const LinkResult r = s.Link().LastResult();
     if (r == LinkResult::Ok && !s.Link().CommError)
         return true;
@@ -55,37 +61,74 @@ bool Succeeded(Session& s, const QString& what) {
     }
     s.Err() << "quarvelta-cli: " << what << ": " << why << '\n';
     s.Err().flush();
+    if (reason != nullptr)
+        *reason = why;
     return false;
 }
 
-int Usage(Session& s, const char* usage) {
-    s.Err() << "usage: quarvelta-cli " << usage << '\n';
-    return 2;
+constexpr const char* kFormatText = "text (the default), csv or json: see below";
+
+// What a read gave: the value as printed, or why there is none.
+struct ReadOutcome {
+    QString address;
+    std::optional<QString> value; // "****" for the colour-control passcode
+    QString error;
+};
+
+// The values of a read in a shape for programs: every address asked for, in order, and each
+// one without a value (the one that failed, those after it) null with the reason.
+void WriteReads(Session& s, ExportFormat format, const QList<ReadOutcome>& reads) {
+    Records r;
+    r.listKey = QStringLiteral("values");
+    r.columns = {QStringLiteral("address"), QStringLiteral("value"), QStringLiteral("error")};
+    for (const ReadOutcome& o : reads) {
+        QJsonObject record{{QStringLiteral("address"), o.address}};
+        if (o.value)
+            record.insert(QStringLiteral("value"), ReadValue(*o.value));
+        else
+            record.insert(QStringLiteral("error"), o.error);
+        r.records << record;
+    }
+    WriteRecords(s, format, r);
 }
 
 int RunRead(Session& s) {
-    const QStringList& addresses = s.Opts().args;
-    if (addresses.isEmpty())
-        return Usage(s, "read ADDR...");
+    QStringList addresses = s.Opts().args;
+    const std::optional<ExportFormat> format = TakeFormat(s, addresses);
+    if (!format || addresses.isEmpty())
+        return ShowUsage(s, QStringLiteral("read"));
     for (const QString& a : addresses)
         if (!AddressAccepted(s, a))
             return 1;
     if (!s.GoOnline())
         return 1;
+    QList<ReadOutcome> reads;
+    int status = 0;
     for (const QString& a : addresses) {
-        const QString value = s.Link().RSRead(a);
-        if (!Succeeded(s, QStringLiteral("read %1").arg(a)))
-            return 1;
-        s.Out() << value << '\n';
-        s.Out().flush();
+        ReadOutcome o{a, std::nullopt, QStringLiteral("not read: an earlier read failed")};
+        if (status == 0) {
+            const QString value = s.Link().RSRead(a);
+            if (Succeeded(s, QStringLiteral("read %1").arg(a), &o.error))
+                // As the passcode command, which never shows the passcode it replaces.
+                o.value = TouchesPasscode(a) ? QStringLiteral("****") : value;
+            else
+                status = 1;
+        }
+        if (*format == ExportFormat::Text && o.value) {
+            s.Out() << *o.value << '\n';
+            s.Out().flush();
+        }
+        reads << o;
     }
-    return 0;
+    if (*format != ExportFormat::Text)
+        WriteReads(s, *format, reads);
+    return status;
 }
 
 int RunWrite(Session& s) {
     const QStringList& args = s.Opts().args;
     if (args.size() != 2)
-        return Usage(s, "write ADDR VALUE");
+        return ShowUsage(s, QStringLiteral("write"));
     if (!AddressAccepted(s, args[0]) || !ValueAccepted(s, args[0], args[1]))
         return 1;
     if (!s.GoOnline())
@@ -95,28 +138,81 @@ int RunWrite(Session& s) {
 }
 
 int RunPorts(Session& s) {
-    if (!s.Opts().args.isEmpty())
-        return Usage(s, "ports");
-    s.Out() << "port  device                 present\n";
+    QStringList args = s.Opts().args;
+    const std::optional<ExportFormat> format = TakeFormat(s, args);
+    const bool all = TakeFlag(args, QStringLiteral("--all"));
+    if (!format || !args.isEmpty())
+        return ShowUsage(s, QStringLiteral("ports"));
+    Records r;
+    r.listKey = QStringLiteral("ports");
+    r.columns = {QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("present")};
     for (const PortDeviceInfo& p : ListPortDevices())
+        if (all || p.exists)
+            r.records << QJsonObject{{QStringLiteral("port"), p.number},
+                                     {QStringLiteral("device"), p.device},
+                                     {QStringLiteral("present"), p.exists}};
+    if (*format != ExportFormat::Text) {
+        WriteRecords(s, *format, r);
+        return 0;
+    }
+    s.Out() << "port  device                 present\n";
+    for (const QJsonObject& p : r.records)
         s.Out() << QStringLiteral("%1  %2  %3\n")
-                       .arg(p.number, 4)
-                       .arg(p.device, -21)
-                       .arg(p.exists ? QStringLiteral("yes") : QStringLiteral("no"));
+                       .arg(p[QStringLiteral("port")].toInt(), 4)
+                       .arg(p[QStringLiteral("device")].toString(), -21)
+                       .arg(p[QStringLiteral("present")].toBool() ? QStringLiteral("yes")
+                                                                  : QStringLiteral("no"));
     s.Out().flush();
     return 0;
 }
 
-const CliRegister
-    kRead({QStringLiteral("read"),
-           QStringLiteral("read ADDR...        print each address' value, one a line"), RunRead});
-const CliRegister kWrite({QStringLiteral("write"),
-                          QStringLiteral("write ADDR VALUE    write a decimal value to an address"),
-                          RunWrite});
-const CliRegister kPorts({QStringLiteral("ports"),
-                          QStringLiteral("ports               list port numbers, their devices and "
-                                         "which are present"),
-                          RunPorts});
-
+const CliRegister kRead({
+    .name = QStringLiteral("read"),
+    .usage = QStringLiteral("read ADDR... [--format text|csv|json]"),
+    .summary = QStringLiteral("print each address' value, one a line"),
+    .run = RunRead,
+    .details = QStringLiteral(
+        "Addresses: B690 (byte), W690 (word), D940 (double word), B100.3 (bit 3 of byte 100), "
+        "F123 (flag), 1F40H (byte at a hexadecimal address). The colour-control passcode "
+        "(W1298) shows as ****. The reads stop at the first that fails (exit status 1); the "
+        "values before it are printed.\n"
+        "\n"
+        "json: {\"version\": 1, \"values\": [{\"address\", \"value\", \"error\"}, ...]}, every "
+        "address in the order given; value is a number (\"****\" for the passcode), or null "
+        "with the reason in error when it could not be read.\n"
+        "csv: address,value,error with an empty value where it could not be read."),
+    .options = {{QStringLiteral("--format"), QStringLiteral("text|csv|json"),
+                 QString::fromLatin1(kFormatText)}},
+    .examples = {QStringLiteral("--simulate read W690 B692"),
+                 QStringLiteral("--device /dev/ttyUSB0 read --format json W690 B100.3")},
+});
+const CliRegister kWrite({
+    .name = QStringLiteral("write"),
+    .usage = QStringLiteral("write ADDR VALUE"),
+    .summary = QStringLiteral("write a decimal value to an address"),
+    .run = RunWrite,
+    .details = QStringLiteral(
+        "The value is checked before the port is opened: a byte takes 0 to 255, a word 0 to "
+        "65535, a bit 0 or 1. A write whose echo was wrong may have changed another byte: "
+        "the command names it and exits 1."),
+    .examples = {QStringLiteral("--device /dev/ttyUSB0 write B692 180")},
+});
+const CliRegister kPorts({
+    .name = QStringLiteral("ports"),
+    .usage = QStringLiteral("ports [--all] [--format text|csv|json]"),
+    .summary = QStringLiteral("list the present serial ports: port number and device"),
+    .run = RunPorts,
+    .details = QStringLiteral(
+        "Port N is the device in QUARVELTA_COM<N> when that is set, else 1-16 /dev/ttyS0-15, "
+        "17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15, 49-99 /dev/ttyS48-98.\n"
+        "\n"
+        "json: {\"version\": 1, \"ports\": [{\"port\", \"device\", \"present\"}, ...]}; "
+        "csv: port,device,present (present is true or false)."),
+    .options = {{QStringLiteral("--all"), QString(),
+                 QStringLiteral("every port number 1 to 99, present or not")},
+                {QStringLiteral("--format"), QStringLiteral("text|csv|json"),
+                 QString::fromLatin1(kFormatText)}},
+    .examples = {QStringLiteral("ports"), QStringLiteral("ports --all --format csv")},
+});
 } // namespace
 } // namespace quarvelta::cli

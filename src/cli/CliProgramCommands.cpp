@@ -1,4 +1,5 @@
 // Board identity, program download and upload, and the PLS channel operations.
+#include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
 #include "link/BoardSummary.h"
@@ -9,16 +10,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonObject>
 
 #include <optional>
 
 namespace quarvelta::cli {
 namespace {
-
-int Usage(Session& s, const char* usage) {
-    s.Err() << "usage: quarvelta-cli " << usage << '\n';
-    return 2;
-}
 
 int Fail(Session& s, const QString& why) {
     s.Err() << "quarvelta-cli: " << why << '\n';
@@ -33,15 +30,34 @@ std::optional<int> Number(const QString& text, int max) {
     return ok && v >= 0 && v <= max ? std::optional<int>(v) : std::nullopt;
 }
 
+// Nothing is printed when any of it could not be read, in any format: a part of it read as 0
+// would pass for a value.
 int RunBoard(Session& s) {
-    if (!s.Opts().args.isEmpty())
-        return Usage(s, "board");
+    QStringList args = s.Opts().args;
+    const std::optional<ExportFormat> format = TakeFormat(s, args);
+    if (!format || !args.isEmpty())
+        return ShowUsage(s, QStringLiteral("board"));
     if (!s.GoOnline())
         return 1;
     QString problem;
     const std::optional<BoardSummary> board = ReadBoardSummary(s.Link(), &problem);
     if (!board)
         return Fail(s, problem);
+    if (*format != ExportFormat::Text) {
+        Records r;
+        r.columns = {QStringLiteral("firmwareRevision"), QStringLiteral("faultCode"),
+                     QStringLiteral("faultDescription"), QStringLiteral("programIdent"),
+                     QStringLiteral("programRevision"),  QStringLiteral("programChecksum")};
+        r.records << QJsonObject{
+            {QStringLiteral("firmwareRevision"), board->firmwareRevision},
+            {QStringLiteral("faultCode"), board->faultCode},
+            {QStringLiteral("faultDescription"), board->faultDescription},
+            {QStringLiteral("programIdent"), board->programIdent},
+            {QStringLiteral("programRevision"), ReadValue(board->programRevision)},
+            {QStringLiteral("programChecksum"), ReadValue(board->programChecksum)}};
+        WriteRecords(s, *format, r);
+        return 0;
+    }
     QTextStream& out = s.Out();
     out << "Firmware revision: " << board->firmwareRevision << '\n'
         << board->faultDescription << '\n'
@@ -86,7 +102,7 @@ int RunProgramDownload(Session& s) {
     QStringList args = s.Opts().args;
     const bool verify = args.removeAll(QStringLiteral("--verify")) > 0;
     if (args.size() != 1 || args[0].startsWith(u"--"))
-        return Usage(s, "program-download FILE.kdx [--verify]");
+        return ShowUsage(s, QStringLiteral("program-download"));
     if (const std::optional<QString> problem = ReadSourceProblem(args[0]))
         return Fail(s, QFileInfo::exists(args[0])
                            ? *problem
@@ -113,7 +129,7 @@ int RunProgramDownload(Session& s) {
 int RunProgramUpload(Session& s) {
     const QStringList& args = s.Opts().args;
     if (args.size() != 1)
-        return Usage(s, "program-upload FILE.kdx");
+        return ShowUsage(s, QStringLiteral("program-upload"));
     // The board type comes from an existing program file of the set.
     if (const std::optional<QString> problem = ReadSourceProblem(args[0]))
         return Fail(s, QFileInfo::exists(args[0])
@@ -134,11 +150,6 @@ int RunProgramUpload(Session& s) {
 }
 
 // --- pls SUBCOMMAND ---
-
-constexpr const char* kPlsUsage =
-    "pls scale|offset|pos|rpm | single CHAN ON OFF [--clear] | pulse CHAN ON OFF START | "
-    "clear CHAN | recall CHAN | set-offset POSITION | config-download SCALE V1..V24 | "
-    "config-upload";
 
 int Outcome(Session& s, bool ok, const char* what) {
     if (!ok)
@@ -188,7 +199,7 @@ std::optional<std::vector<int>> Numbers(const QStringList& texts, bool firstIsCh
 int RunPls(Session& s) {
     QStringList args = s.Opts().args;
     if (args.isEmpty())
-        return Usage(s, kPlsUsage);
+        return ShowUsage(s, QStringLiteral("pls"));
     const QString sub = args.takeFirst();
     const bool clear = args.removeAll(QStringLiteral("--clear")) > 0;
     struct Shape {
@@ -208,7 +219,7 @@ int RunPls(Session& s) {
             shape = &k;
     const std::optional<std::vector<int>> n = Numbers(args, shape && shape->channel);
     if (!shape || args.size() != shape->count || !n || (clear && sub != u"single"))
-        return Usage(s, kPlsUsage);
+        return ShowUsage(s, QStringLiteral("pls"));
     if (!s.GoOnline())
         return 1;
     RSComm& link = s.Link();
@@ -238,24 +249,63 @@ int RunPls(Session& s) {
     return 0;
 }
 
-const CliRegister kBoard({QStringLiteral("board"),
-                          QStringLiteral("board               firmware revision, fault code and "
-                                         "the program identity in the board"),
-                          RunBoard});
-const CliRegister
-    kDownload({QStringLiteral("program-download"),
-               QStringLiteral("program-download FILE.kdx [--verify]  load the program file "
-                              "set (.kdx .rev .hex [.lcf]) into the board; "
-                              "--verify reads it back and compares"),
-               RunProgramDownload});
-const CliRegister kUpload({QStringLiteral("program-upload"),
-                           QStringLiteral("program-upload FILE.kdx    read the board's program "
-                                          "into .rev .hex [.lcf] (board type from FILE.kdx)"),
-                           RunProgramUpload});
-const CliRegister kPls({QStringLiteral("pls"),
-                        QStringLiteral("pls SUBCOMMAND ...  PLS board: scale|offset|pos|rpm, "
-                                       "single, pulse, clear, recall, set-offset, config-*"),
-                        RunPls});
+const CliRegister kBoard({
+    .name = QStringLiteral("board"),
+    .usage = QStringLiteral("board [--format text|csv|json]"),
+    .summary = QStringLiteral("firmware revision, fault code and the program identity in the "
+                              "board"),
+    .run = RunBoard,
+    .details = QStringLiteral(
+        "Nothing is printed when any of it could not be read (exit status 1).\n"
+        "\n"
+        "json: {\"version\": 1, \"firmwareRevision\", \"faultCode\", \"faultDescription\", "
+        "\"programIdent\", \"programRevision\", \"programChecksum\"}; csv: the same fields as "
+        "columns, one line."),
+    .options = {{QStringLiteral("--format"), QStringLiteral("text|csv|json"),
+                 QStringLiteral("text (the default), csv or json: see below")}},
+    .examples = {QStringLiteral("--device /dev/ttyUSB0 board"),
+                 QStringLiteral("--simulate board --format json")},
+});
+const CliRegister kDownload({
+    .name = QStringLiteral("program-download"),
+    .usage = QStringLiteral("program-download FILE.kdx [--verify]"),
+    .summary = QStringLiteral("load the program file set (.kdx .rev .hex [.lcf]) into the board"),
+    .run = RunProgramDownload,
+    .details = QStringLiteral("FILE.kdx names the set's other files; they are checked before "
+                              "anything is sent."),
+    .options = {{QStringLiteral("--verify"), QString(),
+                 QStringLiteral("read back every byte sent and compare")}},
+    .examples = {QStringLiteral("--device /dev/ttyUSB0 program-download ZOR.kdx --verify")},
+});
+const CliRegister kUpload({
+    .name = QStringLiteral("program-upload"),
+    .usage = QStringLiteral("program-upload FILE.kdx"),
+    .summary = QStringLiteral("read the board's program into the .rev .hex [.lcf] files that "
+                              "FILE.kdx names"),
+    .run = RunProgramUpload,
+    .details = QStringLiteral("FILE.kdx must exist: it names the board type and the files."),
+    .examples = {QStringLiteral("--device /dev/ttyUSB0 program-upload ZOR.kdx")},
+});
+const CliRegister kPls({
+    .name = QStringLiteral("pls"),
+    .usage = QStringLiteral("pls SUBCOMMAND [ARGS...]"),
+    .summary = QStringLiteral("PLS board: scale|offset|pos|rpm, single, pulse, clear, recall, "
+                              "set-offset, config-*"),
+    .run = RunPls,
+    .details = QStringLiteral("Subcommands (CHAN 0 to 255, the other numbers 0 to 65535):\n"
+                              "  scale | offset | pos | rpm       print that value\n"
+                              "  single CHAN ON OFF [--clear]     a single setpoint\n"
+                              "  pulse CHAN ON OFF START          a pulse train\n"
+                              "  clear CHAN                       clear a channel\n"
+                              "  recall CHAN                      a channel's state and position\n"
+                              "  set-offset POSITION              set the offset\n"
+                              "  config-download SCALE V1..V24    load the configuration\n"
+                              "  config-upload                    print the configuration"),
+    .options = {{QStringLiteral("--clear"), QString(),
+                 QStringLiteral("single: clear the channel first")}},
+    .examples = {QStringLiteral("--device /dev/ttyUSB0 pls rpm"),
+                 QStringLiteral("--device /dev/ttyUSB0 pls single 3 100 200")},
+});
 
 } // namespace
 } // namespace quarvelta::cli

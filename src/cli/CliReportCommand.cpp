@@ -17,7 +17,6 @@ struct ReportArgs {
     QString input;
     QString output;
     PdfPageSetup page;
-    QString error; // a usage error
 };
 
 // The sections: a comma-separated list of setup, shift and labels.
@@ -36,6 +35,12 @@ QString SetSections(modReport& r, const QString& value) {
     return {};
 }
 
+// FROM-TO with two numbers of up to three digits.
+QRegularExpressionMatch LabelBounds(const QString& value) {
+    static const QRegularExpression bounds(QStringLiteral("^(\\d{1,3})-(\\d{1,3})$"));
+    return bounds.match(value);
+}
+
 // The label range: "all", or FROM-TO with each bound from 0 to 450 as the report dialog takes
 // them (the report prints no label above 99, and nothing when FROM is above TO).
 QString SetLabels(modReport& r, const QString& value) {
@@ -43,8 +48,7 @@ QString SetLabels(modReport& r, const QString& value) {
         r.gReportAllLabels = true;
         return {};
     }
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^(\\d{1,3})-(\\d{1,3})$")).match(value);
+    const QRegularExpressionMatch m = LabelBounds(value);
     const int from = m.captured(1).toInt();
     const int to = m.captured(2).toInt();
     if (!m.hasMatch() || from > 450 || to > 450)
@@ -66,10 +70,11 @@ QString SetPageSize(PdfPageSetup& page, const QString& value) {
     return {};
 }
 
-ReportArgs Parse(const QStringList& args, modReport& r) {
+// The arguments; error says what is wrong with them (empty when nothing is).
+ReportArgs Parse(const QStringList& args, modReport& r, QString& error) {
     ReportArgs a;
     QStringList positional;
-    for (qsizetype i = 0; i < args.size() && a.error.isEmpty(); ++i) {
+    for (qsizetype i = 0; i < args.size() && error.isEmpty(); ++i) {
         QString name = args[i];
         QString value;
         const qsizetype eq = name.indexOf(u'=');
@@ -78,25 +83,25 @@ ReportArgs Parse(const QStringList& args, modReport& r) {
             name = name.left(eq);
         } else if (name.startsWith(u"--")) {
             if (i + 1 >= args.size()) {
-                a.error = QStringLiteral("%1 needs a value").arg(name);
+                error = QStringLiteral("%1 needs a value").arg(name);
                 break;
             }
             value = args[++i];
         }
         if (name == u"--sections")
-            a.error = SetSections(r, value);
+            error = SetSections(r, value);
         else if (name == u"--labels")
-            a.error = SetLabels(r, value);
+            error = SetLabels(r, value);
         else if (name == u"--page-size")
-            a.error = SetPageSize(a.page, value);
+            error = SetPageSize(a.page, value);
         else if (name.startsWith(u"--"))
-            a.error = QStringLiteral("unknown report option %1").arg(name);
+            error = QStringLiteral("unknown report option %1").arg(name);
         else
             positional << name;
     }
-    if (a.error.isEmpty() && positional.size() != 2)
-        a.error = QStringLiteral("report needs a set-up file and a PDF file name");
-    if (a.error.isEmpty()) {
+    if (error.isEmpty() && positional.size() != 2)
+        error = QStringLiteral("report needs a set-up file and a PDF file name");
+    if (error.isEmpty()) {
         a.input = positional[0];
         a.output = positional[1];
     }
@@ -111,9 +116,12 @@ int Fail(Session& s, const QString& message, int code) {
 
 int RunReport(Session& s) {
     modReport report;
-    const ReportArgs a = Parse(s.Opts().args, report);
-    if (!a.error.isEmpty())
-        return Fail(s, a.error + QStringLiteral("\nTry 'quarvelta-cli --help'."), 2);
+    QString problem;
+    const ReportArgs a = Parse(s.Opts().args, report, problem);
+    if (!problem.isEmpty()) {
+        Fail(s, problem, 2);
+        return ShowUsage(s, QStringLiteral("report"));
+    }
     // Laying out text needs the font system, which only a GUI application object provides.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return Fail(s, QStringLiteral("report: no font system in this program"), 1);
@@ -146,12 +154,23 @@ int RunReport(Session& s) {
     return 0;
 }
 
-const CliRegister kReport({QStringLiteral("report"),
-                           QStringLiteral("report FILE.sdt OUT.pdf [--sections setup,shift,labels] "
-                                          "[--labels all|FROM-TO] [--page-size letter|a4]\n"
-                                          "                      print a set-up file's report "
-                                          "into a PDF file (no board needed)"),
-                           RunReport});
+const CliRegister kReport({
+    .name = QStringLiteral("report"),
+    .usage = QStringLiteral("report FILE.sdt OUT.pdf [--sections setup,shift,labels] "
+                            "[--labels all|FROM-TO] [--page-size letter|a4]"),
+    .summary = QStringLiteral("print a set-up file's report into a PDF file (no board needed)"),
+    .run = RunReport,
+    .details = QStringLiteral("The report of File > Print Report, as the Report Set-up dialog "
+                              "chooses it; by default every section and every label."),
+    .options = {{QStringLiteral("--sections"), QStringLiteral("LIST"),
+                 QStringLiteral("print only these: setup, shift, labels, comma-separated")},
+                {QStringLiteral("--labels"), QStringLiteral("all|FROM-TO"),
+                 QStringLiteral("the labels to print, each bound 0 to 450")},
+                {QStringLiteral("--page-size"), QStringLiteral("letter|a4"),
+                 QStringLiteral("the paper (default: letter)")}},
+    .examples = {QStringLiteral("report press1.sdt press1.pdf --sections setup,labels "
+                                "--labels 1-20")},
+});
 
 } // namespace
 } // namespace quarvelta::cli

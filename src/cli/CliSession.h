@@ -19,15 +19,15 @@ class LinkObserver;
 namespace quarvelta::cli {
 
 struct Options {
-    int port = -1;        // --port N (default: the settings file's)
-    QString device;       // --device PATH: any tty, a pseudo-terminal included
-    QString speed;        // --speed 9600|19200
+    int port = -1;         // --port N (default: the settings file's)
+    QString device;        // --device PATH: any tty, a pseudo-terminal included
+    QString speed;         // --speed 9600|19200
     bool simulate = false; // --simulate: the in-process simulated board
-    int boardType = 'D';  // --board-type C (simulated board's type character)
-    QString programDir;   // --program-dir DIR (default: the executable's folder)
-    bool yes = false;     // --yes: answer confirmations Yes
-    QString trace;        // --trace FILE: every operation on the link appended to FILE
-    QStringList args;     // the command's own arguments (command name removed)
+    int boardType = 'D';   // --board-type C (simulated board's type character)
+    QString programDir;    // --program-dir DIR (default: the executable's folder)
+    bool yes = false;      // --yes: answer confirmations Yes
+    QString trace;         // --trace FILE: every operation on the link appended to FILE
+    QStringList args;      // the command's own arguments (command name removed)
 };
 
 class Session {
@@ -54,15 +54,30 @@ public:
 
 using CommandFn = int (*)(Session& session);
 
+// One of a command's own options, as its --help lists it and the shell completion offers it.
+struct CommandOption {
+    QString name;  // "--format"
+    QString value; // what it takes ("text|csv|json", "LIST"); empty for a flag
+    QString text;  // what it does
+};
+
+// A command's entry: everything its usage error, the overview and its own --help show.
 struct Command {
     QString name;
-    QString usage; // one line: "read ADDR...  read controller addresses"
-    CommandFn run;
+    QString usage;   // one line: "read ADDR... [--format text|csv|json]"
+    QString summary; // one line for the overview: "print each address' value, one a line"
+    CommandFn run = nullptr;
+    QString details = {}; // further paragraphs for COMMAND --help
+    QList<CommandOption> options = {};
+    QStringList examples = {}; // command lines, without the leading "quarvelta-cli "
 };
 
 void RegisterCommand(Command c);
 const Command* FindCommand(const QString& name);
 QList<Command> AllCommands();
+
+// The usage line of a command and where its help is, on stderr; 2, the usage error's status.
+int ShowUsage(Session& s, const QString& command);
 
 struct CliRegister {
     explicit CliRegister(Command c) { RegisterCommand(std::move(c)); }

@@ -1,5 +1,6 @@
 // quarvelta-cli: the target board's memory from a terminal or a script, over the same link as
 // the windows.
+#include "cli/CliHelp.h"
 #include "cli/CliSession.h"
 #include "link/ProgramPaths.h"
 
@@ -21,6 +22,7 @@ struct CommandLine {
     Options opts;
     QString command;
     bool help = false;
+    bool version = false;
     QString error;
 };
 
@@ -33,7 +35,8 @@ bool ValueOption(const QString& name) {
 
 bool FlagOption(const QString& name) {
     static const QStringList kNames = {QStringLiteral("--simulate"), QStringLiteral("--yes"),
-                                       QStringLiteral("--help"), QStringLiteral("-h")};
+                                       QStringLiteral("--help"), QStringLiteral("-h"),
+                                       QStringLiteral("--version")};
     return kNames.contains(name);
 }
 
@@ -96,6 +99,7 @@ CommandLine Parse(const QStringList& arguments) {
             cl.opts.simulate |= a == u"--simulate";
             cl.opts.yes |= a == u"--yes";
             cl.help |= a == u"--help" || a == u"-h";
+            cl.version |= a == u"--version";
         } else if (cl.command.isEmpty() && !optionsEnded && a.startsWith(u'-')) {
             cl.error = QStringLiteral("unknown option %1").arg(a);
             return cl;
@@ -110,40 +114,38 @@ CommandLine Parse(const QStringList& arguments) {
     return cl;
 }
 
-QString UsageText() {
-    QString t = QStringLiteral(
-        "Usage: quarvelta-cli [options] COMMAND [ARGS...]\n"
-        "\n"
-        "Reads and writes the target board over the serial link (PC port to PROG PORT).\n"
-        "\n"
-        "Options:\n"
-        "  --port N            serial port number 1..99 (default: Support/RSPort.cfg)\n"
-        "  --device PATH       use this device, e.g. /dev/ttyUSB0 or a pseudo-terminal\n"
-        "  --speed 9600|19200  line speed (default: Support/RSPort.cfg)\n"
-        "  --simulate          use the built-in simulated board\n"
-        "  --board-type C      type character of the simulated board (default D)\n"
-        "  --program-dir DIR   folder holding Support/ (default: the program's folder)\n"
-        "  --yes               answer Yes to confirmations\n"
-        "  --trace FILE        append every operation on the link to FILE as it happens\n"
-        "  -h, --help          show this text\n"
-        "\n"
-        "Commands:\n");
-    for (const Command& c : AllCommands())
-        t += QStringLiteral("  %1\n").arg(c.usage);
-    t += QStringLiteral(
-        "\n"
-        "Addresses: B690 (byte), W690 (word), D940 (double), B100.3 (bit), F123 (flag),\n"
-        "1F40H (hexadecimal byte). Port N is QUARVELTA_COM<N> when that is set, else\n"
-        "1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15.\n"
-        "Questions are asked only when stdin is a terminal; otherwise communication\n"
-        "retries are cancelled and confirmations answered No (Yes with --yes).\n"
-        "Exit status: 0 done, 1 refused or no answer from the board, 2 usage error.\n");
-    return t;
-}
-
 int UsageError(const QString& message) {
     std::fprintf(stderr, "quarvelta-cli: %s\nTry 'quarvelta-cli --help'.\n", qPrintable(message));
     return 2;
+}
+
+// Qt looks for a sandbox's file in the runtime folder while it starts the GUI application the
+// report needs, and without XDG_RUNTIME_DIR (a service, a cron job) it warns on stderr: noise
+// for whoever reads this program's messages, and nothing the user has to mend.
+QtMessageHandler gQtHandler = nullptr;
+
+void WithoutRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    gQtHandler(type, context, message);
+}
+
+// The text --help asks for: the overview, or a command's own (COMMAND --help, help COMMAND).
+int ShowHelp(const CommandLine& cl) {
+    QString topic = cl.command;
+    if (topic == u"help" && !cl.opts.args.isEmpty())
+        topic = cl.opts.args.first();
+    if (topic.isEmpty()) {
+        std::fputs(qPrintable(OverviewText()), stdout);
+        return 0;
+    }
+    const Command* command = FindCommand(topic);
+    if (command == nullptr)
+        return UsageError(QStringLiteral("unknown command \"%1\"").arg(topic));
+    std::fputs(qPrintable(CommandHelpText(*command)), stdout);
+    return 0;
 }
 
 } // namespace
@@ -155,16 +157,20 @@ int main(int argc, char** argv) {
                                    [](const char* a) { return std::strcmp(a, "report") == 0; });
     if (fonts)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (fonts && !qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        gQtHandler = qInstallMessageHandler(WithoutRuntimeDirWarning);
     const std::unique_ptr<QCoreApplication> app =
         fonts ? std::make_unique<QGuiApplication>(argc, argv)
               : std::make_unique<QCoreApplication>(argc, argv);
     CommandLine cl = Parse(QCoreApplication::arguments());
     if (!cl.error.isEmpty())
         return UsageError(cl.error);
-    if (cl.help) {
-        std::fputs(qPrintable(UsageText()), stdout);
+    if (cl.version) {
+        std::puts(qPrintable(VersionText()));
         return 0;
     }
+    if (cl.help)
+        return ShowHelp(cl);
     if (cl.command.isEmpty())
         return UsageError(QStringLiteral("no command given"));
     const Command* command = FindCommand(cl.command);

@@ -12,12 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
 namespace quarvelta::test {
 namespace {
-
 
 // The lines of the output that start with a port number, by that number.
 QString PortLine(const QString& out, int port) {
@@ -121,6 +124,80 @@ TEST_F(BoardDetectionTest, TheCliFindsEachBoardAtItsSpeedAndLeavesTheOthersAlone
     EXPECT_TRUE(trace.contains(QStringLiteral("out FF  in 00  wrong answer"))) << "2 at 9600";
     EXPECT_FALSE(trace.contains(QStringLiteral("port 5 (")));
     EXPECT_FALSE(trace.contains(QStringLiteral("likely cause"))) << "silence is a probe's answer";
+}
+
+// The port numbers the listing shows, in order.
+QList<int> ListedPorts(const QString& out) {
+    static const QRegularExpression row(QStringLiteral("^\\s*(\\d+)  "));
+    QList<int> ports;
+    for (const QString& line : out.split(u'\n'))
+        if (const auto m = row.match(line); m.hasMatch())
+            ports << m.captured(1).toInt();
+    return ports;
+}
+
+// Every port number mapped: ports 1, 2, 3 and 5 have a device, the other 95 none.
+TEST_F(BoardDetectionTest, OnlyPresentPortsAreListedUnlessAllAreAskedFor) {
+    for (int n = 9; n <= 99; ++n)
+        env.insert(QStringLiteral("QUARVELTA_COM%1").arg(n),
+                   dir.path() + QStringLiteral("/gone%1").arg(n));
+    const CliResult text = RunCli(dir.path(), {QStringLiteral("detect")}, env);
+    EXPECT_EQ(text.status, 1) << text.err.toStdString();
+    EXPECT_EQ(ListedPorts(text.out), (QList<int>{1, 2, 3, 5})) << text.out.toStdString();
+    EXPECT_TRUE(text.out.endsWith(QStringLiteral("2 boards found: port 1 (%1) at 9600 bit/s, port "
+                                                 "2 (%2) at 19200 bit/s\n")
+                                      .arg(board9600.Device(), board19200.Device())));
+    const CliResult all =
+        RunCli(dir.path(), {QStringLiteral("detect"), QStringLiteral("--all")}, env);
+    QList<int> every;
+    for (int n = 1; n <= 99; ++n)
+        every << n;
+    EXPECT_EQ(ListedPorts(all.out), every);
+    EXPECT_TRUE(PortLine(all.out, 99).contains(QStringLiteral("no       no device")));
+    // Nothing more was greeted for listing them: the silent line heard two greetings a run.
+    EXPECT_EQ(ReceivedHex(silent.LogSoFar()), QStringList(4, QStringLiteral("FF")));
+
+    const CliResult json =
+        RunCli(dir.path(),
+               {QStringLiteral("detect"), QStringLiteral("--format"), QStringLiteral("json")}, env);
+    EXPECT_EQ(json.status, 1);
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.toStdString();
+    EXPECT_EQ(o.value(QStringLiteral("version")).toInt(), 1);
+    EXPECT_EQ(o.value(QStringLiteral("boardsFound")).toInt(), 2);
+    const QJsonArray ports = o.value(QStringLiteral("ports")).toArray();
+    ASSERT_EQ(ports.size(), 4) << json.out.toStdString();
+    const QStringList states = {QStringLiteral("board"), QStringLiteral("board"),
+                                QStringLiteral("silent"), QStringLiteral("busy")};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject p = ports[i].toObject();
+        EXPECT_EQ(p.value(QStringLiteral("port")).toInt(), (QList<int>{1, 2, 3, 5})[i]);
+        EXPECT_EQ(p.value(QStringLiteral("device")).toString(),
+                  devices[(QList<int>{0, 1, 2, 4})[i]]);
+        EXPECT_TRUE(p.value(QStringLiteral("present")).toBool());
+        EXPECT_EQ(p.value(QStringLiteral("state")).toString(), states[i]);
+    }
+    const QJsonObject board = ports[0].toObject(), quiet = ports[2].toObject();
+    EXPECT_EQ(board.value(QStringLiteral("speed")).toInt(), 9600);
+    EXPECT_EQ(board.value(QStringLiteral("programIdent")).toString(), QStringLiteral("QVDEMO"));
+    EXPECT_EQ(board.value(QStringLiteral("programRevision")).toInt(), 10);
+    EXPECT_TRUE(board.value(QStringLiteral("firmwareRevision")).isDouble());
+    EXPECT_EQ(ports[1].toObject().value(QStringLiteral("speed")).toInt(), 19200);
+    for (const char* field : {"speed", "firmwareRevision", "faultCode", "programIdent"})
+        EXPECT_TRUE(quiet.value(QLatin1String(field)).isNull()) << field;
+    EXPECT_EQ(quiet.value(QStringLiteral("answer")).toString(),
+              QStringLiteral("no answer at 9600 or 19200 bit/s"));
+
+    const CliResult csv =
+        RunCli(dir.path(), {QStringLiteral("detect"), QStringLiteral("--format=csv")}, env);
+    const QStringList lines = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << csv.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("port,device,present,state,answer,speed,")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("3,%1,true,silent,no answer at 9600 or 19200 "
+                                                   "bit/s,,")
+                                        .arg(silent.Device())))
+        << lines[3].toStdString();
 }
 
 TEST_F(BoardDetectionTest, ADeviceNodeWithoutAUartIsNotTouched) {

@@ -23,7 +23,7 @@ TEST(TraceCli, EachRunAppendsItsOperationsWithThePasscodeMasked) {
         RunCli(dir.path(), options + QStringList{QStringLiteral("read"), QStringLiteral("W1298"),
                                                  QStringLiteral("B692")});
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
-    EXPECT_EQ(read.out.split(u'\n').first(), QStringLiteral("4660")) << "the command says it";
+    EXPECT_EQ(read.out, QStringLiteral("****\n0\n")) << "the command hides it as well";
 
     const QStringList lines = QString::fromUtf8(ReadFile(trace)).split(u'\n', Qt::SkipEmptyParts);
     // The columns: time, operation, address (or port), value, as wide as they are padded.

@@ -81,5 +81,26 @@ TEST_F(ReportCli, RefusesBadArgumentsAndBadFilesWithoutWritingAnything) {
     }
 }
 
+// A service or a cron job has no XDG_RUNTIME_DIR; the report's font system must not warn about
+// it on the error output a script reads, nor must the commands without one.
+TEST_F(ReportCli, SaysNothingAboutAMissingRuntimeFolder) {
+    test::CliOptions o;
+    o.env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    o.timeoutMs = 30000;
+    const QStringList runs[] = {
+        {QStringLiteral("report"), mSdt, mPdf},
+        {QStringLiteral("report"), QStringLiteral("--help")},
+        {QStringLiteral("--simulate"), QStringLiteral("read"), QStringLiteral("W690")},
+    };
+    for (const QStringList& args : runs) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const test::CliResult r = test::RunCli(mDir.path(), args, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(r.out.isEmpty());
+        EXPECT_EQ(r.err, QString());
+    }
+    EXPECT_FALSE(PdfPages(mPdf).isEmpty());
+}
+
 } // namespace
 } // namespace quarvelta
