@@ -3,8 +3,7 @@
 
 #include <QList>
 #include <QString>
-
-#include <optional>
+#include <QStringList>
 
 class QCoreApplication;
 
@@ -14,7 +13,7 @@ namespace quarvelta {
 struct AppOptions {
     bool simulate = false;
     bool online = false;
-    QString programDir;
+    QString programDir; // absolute; empty: the program's folder (known once the application is)
     QString device;
     QString trace;         // --trace FILE
     QList<int> probePorts; // --ports LIST: what Find Board looks at (empty: all)
@@ -22,10 +21,28 @@ struct AppOptions {
     double measureGaps = 0; // seconds; 0: off
     double quitAfter = 0;   // seconds; 0: run until closed
     int window = 0;         // Window menu item (1..5) to open at start; 0: the Main Display
+    QString file;           // a set-up file to open at start (absolute); empty: none
 };
 
-// Reads the command line; --help and --version print and exit. Nothing when an option is
-// invalid (it says why on stderr).
-std::optional<AppOptions> ParseOptions(QCoreApplication& app);
+enum class CommandLineOutcome {
+    Run,       // start the tool with the options
+    Done,      // --help or --version has been printed: exit 0
+    Invalid,   // said why on stderr: exit 2
+    QtOptions, // it holds options of Qt's own (-platform, -style, ...): read it again once the
+               // application object has taken them out
+    HelpAll,   // --help-all: the application object lists Qt's options (ShowHelpAll)
+};
+
+// Reads the command line (the program's name first). Needs no application object, so that
+// --help, --version and a mistyped option work without a display. qtOptionsTaken: the arguments
+// come from the application object, which has removed the options it knows.
+CommandLineOutcome ParseCommandLine(const QStringList& arguments, AppOptions& options,
+                                    bool qtOptionsTaken = false);
+
+// --help-all, with the options of Qt's own that the application object adds; exits.
+[[noreturn]] void ShowHelpAll(QCoreApplication& app);
+
+// "1.0.0"
+QString ToolVersion();
 
 } // namespace quarvelta

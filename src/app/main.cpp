@@ -5,6 +5,7 @@
 #include "app/DemoBoard.h"
 #include "app/Measurement.h"
 #include "link/Clock.h"
+#include "link/ProgramPaths.h"
 #include "link/QtSerialLink.h"
 #include "report/modReport.h"
 #include "shell/frmMDIMain.h"
@@ -21,39 +22,66 @@
 
 using namespace quarvelta;
 
+namespace {
+
+QStringList Arguments(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("quarvelta"));
+    QCoreApplication::setApplicationVersion(ToolVersion());
+    // Read before the application object exists: --help, --version and a mistyped option need
+    // no display.
+    AppOptions o;
+    CommandLineOutcome outcome = ParseCommandLine(Arguments(argc, argv), o);
+    if (outcome == CommandLineOutcome::Done)
+        return 0;
+    if (outcome == CommandLineOutcome::Invalid)
+        return 2;
+    if (outcome == CommandLineOutcome::HelpAll && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // it only prints
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quarvelta"));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(QUARVELTA_VERSION_MAJOR)
-                                            .arg(QUARVELTA_VERSION_MINOR)
-                                            .arg(QUARVELTA_VERSION_PATCH));
+    if (outcome == CommandLineOutcome::HelpAll)
+        ShowHelpAll(app);
+    if (outcome == CommandLineOutcome::QtOptions) {
+        outcome = ParseCommandLine(QCoreApplication::arguments(), o, true);
+        if (outcome == CommandLineOutcome::HelpAll)
+            ShowHelpAll(app);
+        if (outcome != CommandLineOutcome::Run)
+            return outcome == CommandLineOutcome::Done ? 0 : 2;
+    }
+    if (o.programDir.isEmpty())
+        o.programDir = DefaultProgramDir(QCoreApplication::applicationDirPath());
     QApplication::setWindowIcon(ToolIcon());
     // The desktop matches the running window to its menu entry (and icon) by this name.
     QApplication::setDesktopFileName(QStringLiteral("quarvelta"));
-    const std::optional<AppOptions> o = ParseOptions(app);
-    if (!o)
-        return 2;
 
     SteadyClock clock;
     std::unique_ptr<DemoBoard> demo;
     std::unique_ptr<QtSerialLink> serial;
     SerialPort* port = nullptr;
-    if (o->simulate) {
-        demo = std::make_unique<DemoBoard>(clock, o->demo);
+    if (o.simulate) {
+        demo = std::make_unique<DemoBoard>(clock, o.demo);
         port = &demo->Port();
     } else {
-        serial = std::make_unique<QtSerialLink>(clock, o->device);
+        serial = std::make_unique<QtSerialLink>(clock, o.device);
         port = serial.get();
     }
 
     QtPrompts prompts;
     QtFileDialogs dialogs;
-    modUtility utility(o->programDir);
+    modUtility utility(o.programDir);
     modReport report;
     frmMDIMain window({prompts, dialogs, *port, clock, utility, report});
-    window.SetProbePorts(o->probePorts);
-    if (QString why; !o->trace.isEmpty() && !window.TraceTo(o->trace, &why)) {
+    window.SetProbePorts(o.probePorts);
+    if (QString why; !o.trace.isEmpty() && !window.TraceTo(o.trace, &why)) {
         std::fprintf(stderr, "quarvelta: --trace: %s\n", qPrintable(why));
         return 1;
     }
@@ -61,17 +89,18 @@ int main(int argc, char** argv) {
     dialogs.SetParentWindow(&window);
     window.show();
 
-    if (o->online)
+    if (!o.file.isEmpty())
+        QTimer::singleShot(0, &window, [&window, f = o.file] { window.OpenFileAtStart(f); });
+    if (o.online)
         QTimer::singleShot(0, &window, [&window] { window.ViewOnline(); });
-    if (o->window > 0)
-        QTimer::singleShot(0, &window,
-                           [&window, n = o->window] { window.WindowMenuChosen(n - 1); });
-    if (o->measureGaps > 0)
+    if (o.window > 0)
+        QTimer::singleShot(0, &window, [&window, n = o.window] { window.WindowMenuChosen(n - 1); });
+    if (o.measureGaps > 0)
         QTimer::singleShot(500, &app, [&o, &window] {
-            MeasureGaps(o->measureGaps, [&window] { return window.Panel(2)->text(); });
+            MeasureGaps(o.measureGaps, [&window] { return window.Panel(2)->text(); });
         });
-    if (o->quitAfter > 0)
-        QTimer::singleShot(int(o->quitAfter * 1000), &app, [] { QCoreApplication::exit(0); });
+    if (o.quitAfter > 0)
+        QTimer::singleShot(int(o.quitAfter * 1000), &app, [] { QCoreApplication::exit(0); });
     const int rc = QApplication::exec();
     // An exit that did not pass through the window's own close still shuts down in order.
     if (!window.IsShutDown())

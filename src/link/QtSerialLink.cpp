@@ -1,9 +1,11 @@
 #include "link/QtSerialLink.h"
 
 #include "link/PortDevices.h"
+#include "link/PortPermission.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -178,14 +180,20 @@ QString DescribeOpenFailure(const QString& device, int systemError) {
     case EACCES:
     case EPERM: {
         struct stat st {};
-        const group* gr =
-            stat(device.toLocal8Bit().constData(), &st) == 0 ? getgrgid(st.st_gid) : nullptr;
-        if (gr == nullptr)
+        if (stat(device.toLocal8Bit().constData(), &st) != 0)
             return QStringLiteral("%1: the user %2 may not use the device.").arg(sys, UserName());
-        const QString g = QString::fromLocal8Bit(gr->gr_name);
-        return QStringLiteral("%1: the device belongs to the group \"%2\"; the user %3 must be a "
-                              "member of that group (sudo usermod -aG %2 %3, then log in again).")
-            .arg(sys, g, UserName());
+        const passwd* pw = getpwuid(st.st_uid);
+        const group* gr = getgrgid(st.st_gid);
+        const DeviceOwnership owner{
+            pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid),
+            gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid),
+            unsigned(st.st_mode & 07777)};
+        // The rule matches the kernel's name, not a link such as /dev/serial/by-id/...
+        const QFileInfo target(device);
+        const QString name = target.canonicalFilePath().isEmpty()
+                                 ? target.fileName()
+                                 : QFileInfo(target.canonicalFilePath()).fileName();
+        return sys + QStringLiteral(": ") + PermissionAdvice(name, owner, UserName());
     }
     default:
         return sys + u'.';

@@ -52,7 +52,8 @@ private:
 };
 
 // Why a device cannot be opened, in words, from the system's error number: missing, busy, or
-// not permitted (naming the group that owns the device). Unix only; elsewhere the reason text.
+// not permitted (who owns the device and what would let the user in, see PermissionAdvice).
+// Unix only; elsewhere the reason text.
 QString DescribeOpenFailure(const QString& device, int systemError);
 
 } // namespace quarvelta

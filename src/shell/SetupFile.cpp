@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <utility>
+
 namespace quarvelta {
 
 namespace {
@@ -244,12 +246,22 @@ bool SetupFileCommands::FileNew() {
 }
 
 bool SetupFileCommands::FileOpen() {
+    return OpenLoop(std::nullopt);
+}
+
+bool SetupFileCommands::FileOpen(const QString& path) {
+    return OpenLoop(path);
+}
+
+bool SetupFileCommands::OpenLoop(std::optional<QString> chosen) {
     for (;;) {
         if (!CheckSaveChanges())
             return false;
         Pump();
-        const std::optional<QString> path = mDialogs.OpenFile(
-            QStringLiteral("Open"), QString::fromLatin1(kSetupFileFilter), mU.gFileNamePath);
+        std::optional<QString> path = std::exchange(chosen, std::nullopt);
+        if (!path)
+            path = mDialogs.OpenFile(QStringLiteral("Open"), QString::fromLatin1(kSetupFileFilter),
+                                     mU.gFileNamePath);
         if (!path)
             return false;
         bool again = false;

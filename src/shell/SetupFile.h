@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace quarvelta {
 
@@ -66,6 +67,9 @@ public:
     // Each returns whether it completed (false: cancelled, declined, or failed).
     bool FileNew();
     bool FileOpen();
+    // File Open with the file already chosen (one named on the command line): the same checks
+    // and messages; declining a file of another version with No goes on to the Open dialog.
+    bool FileOpen(const QString& path);
     bool FileSave();
     bool FileSaveAs();
 
@@ -73,6 +77,7 @@ public:
     static constexpr const char* kTitle = "QUARVELTA";
 
 private:
+    bool OpenLoop(std::optional<QString> chosen);
     bool OpenChosen(const QString& path, bool& again);
     void Accept(const QString& path);
     void UpdateCaption();

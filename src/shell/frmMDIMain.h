@@ -92,6 +92,8 @@ public:
     void UploadData(int index);   // File > Upload (save) Data > item index
     void DownloadData(int index); // File > Download (restore) Data > item index
     void HelpTopics();
+    // A set-up file named on the command line, opened as File > Open opens the chosen one.
+    void OpenFileAtStart(const QString& path);
     // --- F1: the manual at the page of the window in front ---
     // The page of the window that holds w (the contents for the main window itself), in the
     // viewer beside the main window, or in one over the modal dialog that is open (a window

@@ -3,6 +3,7 @@
 #include "link/RSComm.h"
 #include "shell/DataTransfer.h"
 #include "shell/Passcode.h"
+#include "shell/SetupFile.h"
 #include "shell/ShiftExport.h"
 #include "shell/frmAbout.h"
 #include "shell/frmLabelRange.h"
@@ -90,6 +91,13 @@ void frmMDIMain::Transfer(int mode) {
         return;
     frmProcessing progress(*gRSComm, mU, mPrompts, this);
     RunModal(progress);
+}
+
+// --- Files ---
+
+void frmMDIMain::OpenFileAtStart(const QString& path) {
+    if (!mShutDown)
+        mFiles->FileOpen(path);
 }
 
 // --- Help ---

@@ -62,6 +62,11 @@ struct TracedByHand {
     const char* why = nullptr;
 };
 const std::vector<TracedByHand> kTracedByHand = {
+    {"src/app/AppOptions.cpp",
+     "\"quarvelta: %s\\n\", qPrintable(a.p.errorText())",
+     {},
+     "Qt's command-line parser words a mistyped option (\"Unknown option\", \"Missing value "
+     "after\")"},
     {"src/cli/CliDataCommands.cpp",
      "u.gDataSet.Address[size_t(i)]",
      {},

@@ -1,11 +1,14 @@
 #include "link/PortDevices.h"
 #include "link/QtSerialLink.h"
 
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 namespace quarvelta {
@@ -33,17 +36,26 @@ TEST(PortDevicesTest, EnvironmentNamesThePortsDevice) {
     qunsetenv("QUARVELTA_COM42");
 }
 
-TEST(PortDevicesTest, PermissionDeniedNamesTheDevicesGroup) {
+// The refusal names who owns the device as the system says it (the advice itself is decided
+// in PortPermissionTest): a file whose group may not write it gets the udev advice.
+TEST(PortDevicesTest, PermissionDeniedNamesTheDevicesOwnerGroupAndMode) {
     QTemporaryFile f;
     ASSERT_TRUE(f.open());
+    const QByteArray path = f.fileName().toLocal8Bit();
+    ASSERT_EQ(chmod(path.constData(), 0640), 0);
     struct stat st {};
-    ASSERT_EQ(stat(f.fileName().toLocal8Bit().constData(), &st), 0);
+    ASSERT_EQ(stat(path.constData(), &st), 0);
     const group* gr = getgrgid(st.st_gid);
+    const passwd* pw = getpwuid(st.st_uid);
     ASSERT_NE(gr, nullptr);
+    ASSERT_NE(pw, nullptr);
     const QString text = DescribeOpenFailure(f.fileName(), EACCES);
-    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(gr->gr_name))))
+    EXPECT_TRUE(text.startsWith(QString::fromLocal8Bit(std::strerror(EACCES)) + u':'));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("the user \"%1\" and the group \"%2\" with mode 0640")
+            .arg(QString::fromLocal8Bit(pw->pw_name), QString::fromLocal8Bit(gr->gr_name))))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("must be a member of that group")));
+    EXPECT_TRUE(text.contains(QStringLiteral("KERNEL==\"%1\"").arg(QFileInfo(f).fileName())));
 }
 
 } // namespace

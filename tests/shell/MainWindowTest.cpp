@@ -398,6 +398,32 @@ TEST_F(MainWindowTest, CaptionHasOneFormAtStartUpAndAfterEveryFileCommand) {
     EXPECT_EQ(title(), "QUARVELTA - [unnamed]");
 }
 
+// A file named on the command line: loaded and in the caption as after File > Open; a file that
+// cannot be read gets File > Open's message and the window goes on unnamed.
+TEST_F(MainWindowTest, FileNamedAtStartOpensAsFileOpenDoes) {
+    DataSet edited = u.gDefaultDataSet;
+    edited.Value[20] = 77;
+    const QString good = dir.path() + QStringLiteral("/line3.sdt");
+    ASSERT_TRUE(WriteSetupFile(good, edited));
+    main->OpenFileAtStart(good);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("QUARVELTA - [line3.sdt]"));
+    EXPECT_EQ(u.gDataSet.Value[20], 77);
+    EXPECT_EQ(u.gFileNamePath, good);
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    Item(QStringLiteral("mnuFileNew"))->trigger();
+    const QString missing = dir.path() + QStringLiteral("/gone.sdt");
+    main->OpenFileAtStart(missing);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_TRUE(prompts.Last().text.startsWith(
+        QStringLiteral("The set-up file could not be opened:\r\n") + missing));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("QUARVELTA - [unnamed]"));
+    EXPECT_EQ(u.gDataSet.Value[20], u.gDefaultDataSet.Value[20]);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
 TEST_F(MainWindowTest, FocusSinkTakesTheFocusWithoutBeingSeenOrTabbedTo) {
     auto* sink = Control<QPushButton>(QStringLiteral("cmdDefault"));
     ASSERT_NE(sink, nullptr);

@@ -321,6 +321,89 @@ TEST_F(SetupFileTest, OtherVersionAsksAndFollowsTheAnswer) {
     EXPECT_EQ(ReadSetupFile(Path(QStringLiteral("old.sdt"))).data.Version, u.gVersionKey);
 }
 
+// A file named on the command line goes the way of a file chosen in the Open dialog: the same
+// result, messages, data set and caption, for good and bad files alike.
+TEST_F(SetupFileTest, NamedFileOpensAsTheChosenOneDoes) {
+    WriteAll(Path(QStringLiteral("good.sdt")), SerializeSetupFile(Edited()));
+    WriteAll(Path(QStringLiteral("cut.sdt")), ExpectedDefaultFile().left(500));
+    DataSet old = Edited();
+    old.Version = QStringLiteral("QUARVELTA_R0.9.0");
+    WriteAll(Path(QStringLiteral("old.sdt")), SerializeSetupFile(old));
+    QDir().mkpath(Path(QStringLiteral("folder.sdt")));
+    struct Case {
+        const char* file;
+        std::vector<PromptAnswer> answers;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"good.sdt", {}, true},
+        {"missing.sdt", {}, false},
+        {"cut.sdt", {}, false},
+        {"folder.sdt", {}, false},
+        {"old.sdt", {PromptAnswer::Yes}, true},
+        {"old.sdt", {PromptAnswer::Cancel}, false},
+    };
+    struct Outcome {
+        bool result;
+        std::vector<QString> messages;
+        DataSet data;
+        QString caption;
+    };
+    const auto run = [&](const Case& c, bool named) {
+        ScriptedPrompts p;
+        ScriptedDialogs d;
+        modUtility m(dir.path());
+        m.InitDataSets();
+        SetupFileCommands f(m, p, d);
+        QString shown;
+        f.SetCaptionSink([&](const QString& text) { shown = text; });
+        for (PromptAnswer a : c.answers)
+            p.Answer(a);
+        const QString path = Path(QString::fromLatin1(c.file));
+        bool result = false;
+        if (named) {
+            result = f.FileOpen(path);
+            EXPECT_TRUE(d.calls.empty()); // no dialog for a named file
+        } else {
+            d.Answer(path);
+            result = f.FileOpen();
+        }
+        Outcome o{result, {}, m.gDataSet, shown};
+        for (const ScriptedPrompts::Shown& s : p.Messages())
+            o.messages.push_back(s.title + u'|' + s.text);
+        return o;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome chosen = run(c, false);
+        const Outcome named = run(c, true);
+        EXPECT_EQ(named.result, c.opened);
+        EXPECT_EQ(named.result, chosen.result);
+        EXPECT_EQ(named.messages, chosen.messages);
+        EXPECT_EQ(named.data, chosen.data);
+        EXPECT_EQ(named.caption, chosen.caption);
+        EXPECT_EQ(named.caption.isEmpty(), !c.opened);
+        EXPECT_EQ(named.messages.empty(), c.answers.empty() && c.opened);
+    }
+}
+
+// No to the question about another version goes on to the Open dialog, as it does after a
+// file chosen there.
+TEST_F(SetupFileTest, NamedFileOfAnotherVersionDeclinedWithNoOffersTheOpenDialog) {
+    DataSet old = Edited();
+    old.Version = QStringLiteral("QUARVELTA_R0.9.0");
+    WriteAll(Path(QStringLiteral("old.sdt")), SerializeSetupFile(old));
+    WriteAll(Path(QStringLiteral("good.sdt")), SerializeSetupFile(Edited()));
+    prompts.Answer(PromptAnswer::No);
+    dialogs.Answer(Path(QStringLiteral("good.sdt")));
+    ASSERT_TRUE(files.FileOpen(Path(QStringLiteral("old.sdt"))));
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_FALSE(dialogs.calls[0].save);
+    EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Open"));
+    EXPECT_EQ(u.gDataSet, Edited());
+    EXPECT_EQ(caption, QStringLiteral("QUARVELTA - [good.sdt]"));
+}
+
 TEST_F(SetupFileTest, SaveChangesYesThenCancelledOrFailedSaveKeepsTheData) {
     struct Case {
         const char* name;
