@@ -56,7 +56,8 @@ endif()
 # platform.
 if(QUARVELTA_HELP2MAN AND QUARVELTA_GZIP)
   set(quarvelta_man_name_quarvelta "Ductor ZOR Set-up Utility")
-  set(quarvelta_man_name_quarvelta-cli "the ductor colour control's board from the command line")
+  set(quarvelta_man_name_quarvelta-cli
+      "read and write the ductor colour control's board from the command line")
   set(quarvelta_man_name_quarvelta-boardsim "simulated target board on a pseudo-terminal")
   set(quarvelta_man_includes_quarvelta settings)
   set(quarvelta_man_includes_quarvelta-cli settings)
