@@ -113,7 +113,7 @@ TEST_F(ProgramPaths, SettingsGoToTheUsersConfigurationFolderWhenTheProgramsFolde
 // Whoever runs it, root included, and however writable its folder: an installed program keeps
 // its settings in the user's configuration folder and reads the administrator's default in the
 // system folder while the user has none.
-TEST_F(ProgramPaths, AnInstalledProgramWritesTheUsersFileAndReadsTheSystemDefaultWithout) {
+TEST_F(ProgramPaths, AnInstalledProgramKeepsTheUsersFileAndFallsBackToTheSystemDefault) {
     const struct {
         const char* name;
         QStringList files; // made under the root
