@@ -25,12 +25,42 @@ QString ProgramFilePath(const QString& programDir, const QString& relative) {
     return path;
 }
 
+namespace {
+
+// The data folder below the prefix, as the install rules put it.
+constexpr const char* kDataFolder = "share/quarvelta";
+
+} // namespace
+
 QString DefaultProgramDir(const QString& appDir) {
     for (const char* data : {"Support", "Help"})
         if (QFileInfo(ProgramFilePath(appDir, QString::fromLatin1(data))).isDir())
             return appDir;
-    const QString installed = QDir::cleanPath(appDir + QStringLiteral("/../share/quarvelta"));
+    const QString installed =
+        QDir::cleanPath(appDir + QStringLiteral("/../") + QLatin1String(kDataFolder));
     return QFileInfo(installed).isDir() ? installed : appDir;
+}
+
+bool IsInstalledDataFolder(const QString& programDir) {
+    const QString dir = QDir::cleanPath(QDir(programDir).absolutePath());
+    return dir.endsWith(QStringLiteral("/") + QLatin1String(kDataFolder));
+}
+
+QString SystemSettingsFolder(const QString& programDir) {
+    if (!IsInstalledDataFolder(programDir))
+        return {};
+    const QString prefix =
+        QDir::cleanPath(QDir(programDir).absolutePath() + QStringLiteral("/../.."));
+    QString etc;
+    if (prefix == QStringLiteral("/"))
+        etc = QStringLiteral("/etc");
+    else if (QFileInfo(prefix).fileName() == QStringLiteral("usr"))
+        etc = QDir::cleanPath(prefix + QStringLiteral("/../etc"));
+    else if (prefix.startsWith(QStringLiteral("/opt/")))
+        etc = QStringLiteral("/etc") + prefix;
+    else
+        etc = prefix + QStringLiteral("/etc");
+    return etc + QStringLiteral("/quarvelta");
 }
 
 namespace {
@@ -55,15 +85,33 @@ bool MayWrite(const QString& path) {
 
 } // namespace
 
-QString CommSettingsPath(const QString& programDir) {
-    const QString beside = ProgramFilePath(programDir, QStringLiteral("Support/RSPort.cfg"));
-    if (MayWrite(beside))
+QString SettingsFilePath(const QString& programDir, const QString& name) {
+    const QString beside = ProgramFilePath(programDir, QStringLiteral("Support/") + name);
+    if (!IsInstalledDataFolder(programDir) && MayWrite(beside))
         return beside;
     // The same folder for the GUI and the command line, whatever each program is called.
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty())
         return beside;
-    return QDir(config).filePath(QStringLiteral("quarvelta/RSPort.cfg"));
+    return QDir(config).filePath(QStringLiteral("quarvelta/") + name);
+}
+
+QString SettingsReadPath(const QString& programDir, const QString& name) {
+    const QString own = SettingsFilePath(programDir, name);
+    if (QFileInfo::exists(own))
+        return own;
+    const QString system = SystemSettingsFolder(programDir);
+    if (!system.isEmpty() && QFileInfo::exists(QDir(system).filePath(name)))
+        return QDir(system).filePath(name);
+    return own;
+}
+
+QString CommSettingsPath(const QString& programDir) {
+    return SettingsFilePath(programDir, QStringLiteral("RSPort.cfg"));
+}
+
+QString CommSettingsReadPath(const QString& programDir) {
+    return SettingsReadPath(programDir, QStringLiteral("RSPort.cfg"));
 }
 
 } // namespace quarvelta

@@ -14,10 +14,29 @@ QString ProgramFilePath(const QString& programDir, const QString& relative);
 // share/ under one prefix), else appDir.
 QString DefaultProgramDir(const QString& appDir);
 
-// Where the comm settings file is kept: Support/RSPort.cfg under the program directory while the
-// user may write there (a folder of their own, the build tree), else RSPort.cfg in the user's
-// configuration folder ($XDG_CONFIG_HOME/quarvelta, usually ~/.config/quarvelta), as for a
-// program installed system-wide.
+// Whether the program directory is the data folder of the installed layout,
+// <prefix>/share/quarvelta. An installed program never writes there.
+bool IsInstalledDataFolder(const QString& programDir);
+
+// The folder of the system-wide settings an administrator gives an installed program, found
+// from its prefix as the install rules place the configuration: /etc/quarvelta for /usr (and
+// /), /etc/opt/NAME/quarvelta for /opt/NAME, PREFIX/etc/quarvelta for any other prefix; a
+// prefix called usr elsewhere (a system staged below a folder) has its etc beside it. Empty
+// when the program directory is not the installed one.
+QString SystemSettingsFolder(const QString& programDir);
+
+// Where a settings file of the program (RSPort.cfg, Settings.cfg) is written. Installed: in the
+// user's configuration folder ($XDG_CONFIG_HOME/quarvelta, usually ~/.config/quarvelta).
+// Otherwise (a checkout's build, a copied folder, --program-dir) Support/NAME under the program
+// directory while the user may write there, else the user's configuration folder too.
+QString SettingsFilePath(const QString& programDir, const QString& name);
+// Where it is read from: the file written above when it exists; when it does not, the system
+// folder's file of that name when there is one (the administrator's default); else the file
+// written above, which is then missing.
+QString SettingsReadPath(const QString& programDir, const QString& name);
+
+// The comm settings file, RSPort.cfg: where it is written and where it is read from.
 QString CommSettingsPath(const QString& programDir);
+QString CommSettingsReadPath(const QString& programDir);
 
 } // namespace quarvelta

@@ -57,7 +57,8 @@ bool RSComm::ReadSettingsFile(QString& error) {
     const bool overridden = mPortOverride || mSpeedOverride;
     if (mPortOverride && mSpeedOverride)
         return true;
-    const QString path = CommSettingsFile();
+    // A system-wide default is only read: the defaults or a repair go to the user's file.
+    const QString path = CommSettingsReadPath(mProgramDir);
     QFile f(path);
     // A device or FIFO reports size 0 too: it is refused, never taken for an empty file.
     if (const std::optional<QString> problem = ReadSourceProblem(path); problem && f.exists()) {

@@ -3,6 +3,7 @@
 #include "link/BoardDetection.h"
 #include "link/CommPortSettings.h"
 #include "link/PortDevices.h"
+#include "link/ProgramPaths.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "link/uiUpDown.h"
@@ -133,7 +134,10 @@ frmSetupComm::~frmSetupComm() {
 }
 
 void frmSetupComm::CurrentSettings() {
-    const CommPortSettingsRead read = ReadCommPortSettings(mShell.Link().CommSettingsFile());
+    // The user's file, or the administrator's default while the user has none; Save writes the
+    // user's.
+    const CommPortSettingsRead read =
+        ReadCommPortSettings(CommSettingsReadPath(mShell.Link().ProgramDir()));
     txtCommPort->setText(QString::number(read.settings.port));
     optPortSpeed[read.settings.speed == 19200 ? 1 : 0]->setChecked(true);
     if (read.problem)

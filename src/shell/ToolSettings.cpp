@@ -14,6 +14,7 @@ namespace {
 
 constexpr qint64 kMaxSettingsBytes = 64 * 1024;
 constexpr const char* kVerifyName = "VerifyAfterDownload";
+constexpr const char* kFileName = "Settings.cfg";
 
 // The file's lines, without their ends; none when there is no readable file.
 QList<QByteArray> SettingsLines(const QString& path) {
@@ -37,7 +38,11 @@ QByteArray NameOf(const QByteArray& line) {
 } // namespace
 
 QString ToolSettingsPath(const QString& programDir) {
-    return QFileInfo(CommSettingsPath(programDir)).dir().filePath(QStringLiteral("Settings.cfg"));
+    return SettingsFilePath(programDir, QString::fromLatin1(kFileName));
+}
+
+QString ToolSettingsReadPath(const QString& programDir) {
+    return SettingsReadPath(programDir, QString::fromLatin1(kFileName));
 }
 
 ToolSettings ReadToolSettings(const QString& path) {

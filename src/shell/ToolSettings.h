@@ -1,6 +1,7 @@
 #pragma once
-// The tool's own settings, kept in Settings.cfg beside the comm settings (Support/ under the
-// program directory while the user may write there, else the user's configuration folder):
+// The tool's own settings, kept in Settings.cfg where the comm settings are kept (Support/ of a
+// checkout's build, the user's configuration folder for an installed program, which reads the
+// administrator's default in the system folder while the user has none; see ProgramPaths.h):
 // one "Name=value" a line. Names this program does not know are kept when it rewrites the file.
 #include <QString>
 
@@ -12,7 +13,9 @@ struct ToolSettings {
     bool verifyAfterDownload = false; // File > Download Program reads the program back
 };
 
+// Where the file is written, and where it is read from.
 QString ToolSettingsPath(const QString& programDir);
+QString ToolSettingsReadPath(const QString& programDir);
 
 // The settings of the file; the defaults where it is missing, unreadable or says nothing (the
 // file is never repaired).

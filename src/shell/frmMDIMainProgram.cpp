@@ -55,7 +55,7 @@ void frmMDIMain::DownloadProgram() {
         return;
     // The question offers the read-back of the program; the choice is kept for next time.
     const QString settingsPath = ToolSettingsPath(mU.ProgramDir());
-    ToolSettings settings = ReadToolSettings(settingsPath);
+    ToolSettings settings = ReadToolSettings(ToolSettingsReadPath(mU.ProgramDir()));
     Prompts::Extras extras;
     extras.checkBox = QStringLiteral("&Verify after download");
     extras.checked = settings.verifyAfterDownload;

@@ -2,6 +2,7 @@
 // settings kept, and what it refuses to read or replace.
 #include "shell/ToolSettings.h"
 
+#include "support/ScopedConfigHome.h"
 #include "support/SpecialFiles.h"
 
 #include <QDir>
@@ -34,6 +35,24 @@ TEST(ToolSettings, LivesBesideTheCommSettingsAndRoundTrips) {
     EXPECT_TRUE(ReadToolSettings(path).verifyAfterDownload);
     ASSERT_FALSE(WriteToolSettings(path, ToolSettings{false}));
     EXPECT_FALSE(ReadToolSettings(path).verifyAfterDownload);
+}
+
+// Installed: the administrator's default is what the user gets until they choose; their choice
+// goes to their own file and is what counts from then on.
+TEST(ToolSettings, AnInstalledProgramTakesTheSystemDefaultUntilTheUserChooses) {
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("usr/share/quarvelta"));
+    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Support")));
+    const test::ScopedConfigHome home(root.filePath(QStringLiteral("home/.config")));
+    const QString system = root.filePath(QStringLiteral("etc/quarvelta/Settings.cfg"));
+    Write(system, "VerifyAfterDownload=1\n");
+    const QString user = root.filePath(QStringLiteral("home/.config/quarvelta/Settings.cfg"));
+    EXPECT_EQ(ToolSettingsPath(program), user);
+    EXPECT_TRUE(ReadToolSettings(ToolSettingsReadPath(program)).verifyAfterDownload);
+    ASSERT_FALSE(WriteToolSettings(ToolSettingsPath(program), ToolSettings{false}));
+    EXPECT_FALSE(ReadToolSettings(ToolSettingsReadPath(program)).verifyAfterDownload);
+    EXPECT_EQ(Read(system), QByteArray("VerifyAfterDownload=1\n"));
+    EXPECT_EQ(QDir(program + QStringLiteral("/Support")).entryList(QDir::Files), QStringList());
 }
 
 TEST(ToolSettings, OtherLinesAreKeptAndOddValuesReadAsOff) {
