@@ -3,7 +3,7 @@
 // never asks more than once when the answer is Cancel. And the tool's settings file beside it.
 #include "FuzzSupport.h"
 #include "link/RSComm.h"
-#include "shell/ToolSettings.h"
+#include "data/ToolSettings.h"
 
 using namespace quarvelta;
 using namespace quarvelta::fuzz;

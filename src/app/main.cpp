@@ -8,10 +8,10 @@
 #include "link/ProgramPaths.h"
 #include "link/QtSerialLink.h"
 #include "report/modReport.h"
-#include "shell/frmMDIMain.h"
-#include "shell/modUtility.h"
-#include "shell/uiFileDialogs.h"
-#include "shell/uiPrompts.h"
+#include "app/frmMDIMain.h"
+#include "data/modUtility.h"
+#include "ui/uiFileDialogs.h"
+#include "ui/uiPrompts.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "report/PagedPrinter.h"
 #include "report/modReport.h"
-#include "shell/SetupFile.h"
+#include "data/SetupFile.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // label colour data), laid out in inches on any ReportPrinter. The report options live here for
 // the whole run; the report dialog changes them, start-up sets their defaults.
 #include "report/ReportPrinter.h"
-#include "shell/DataSet.h"
+#include "data/DataSet.h"
 
 #include <QLocale>
 #include <QString>

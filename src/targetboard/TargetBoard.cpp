@@ -4,7 +4,7 @@
 #include "link/Address.h"
 #include "link/FieldReader.h"
 #include "link/ProgramPaths.h"
-#include "shell/modUtility.h"
+#include "data/modUtility.h"
 
 #include <QDir>
 #include <QFileInfo>

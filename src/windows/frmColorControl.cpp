@@ -1,11 +1,11 @@
 #include "windows/frmColorControl.h"
 
 #include "link/RSComm.h"
-#include "shell/DataSet.h"
-#include "shell/StepRunner.h"
-#include "shell/modUtility.h"
-#include "shell/uiUtility.h"
-#include "windows/ColorControl.h"
+#include "data/DataSet.h"
+#include "ui/StepRunner.h"
+#include "data/modUtility.h"
+#include "ui/uiUtility.h"
+#include "data/ColorControl.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

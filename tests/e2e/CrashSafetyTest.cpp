@@ -7,8 +7,8 @@
 // each file-system step of the commit, with strace's syscall fault injection, since the commit
 // takes microseconds and random kills would almost never land in it.
 #include "E2eSupport.h"
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

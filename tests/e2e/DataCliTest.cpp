@@ -1,6 +1,6 @@
 // quarvelta-cli's data-set commands, run as a user would against the built-in simulated board.
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 
 #include <QFile>
 #include "support/CliRunner.h"

@@ -8,8 +8,8 @@
 
 #include "link/BoardConstants.h"
 #include "link/IntelHex.h"
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

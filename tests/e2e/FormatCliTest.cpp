@@ -5,8 +5,8 @@
 #include "E2eSupport.h"
 
 #include "link/ProgramFileHelpers.h"
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 // quarvelta-cli report: a set-up file in, a PDF out, no board.
 #include "PdfReadBack.h"
-#include "shell/SetupFile.h"
+#include "data/SetupFile.h"
 #include "support/CliRunner.h"
 
 #include <QFile>

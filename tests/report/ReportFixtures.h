@@ -2,7 +2,7 @@
 // What the report tests print: a fixed title and date, a data set with the values the checks
 // look for, and a report in a fixed locale.
 #include "report/modReport.h"
-#include "shell/DataSet.h"
+#include "data/DataSet.h"
 
 #include <QLocale>
 #include <QString>

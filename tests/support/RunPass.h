@@ -1,6 +1,6 @@
 #pragma once
 // Driving a window's refresh cycle in tests by what it does, not by counted turns.
-#include "shell/RefreshDriver.h"
+#include "ui/RefreshDriver.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // the test without any main window. SetCommMode opens or closes the link as the main window
 // does and counts its calls; RunModal holds the refresh of the window under test.
 #include "link/RSComm.h"
-#include "shell/DataTransfer.h"
-#include "shell/RefreshDriver.h"
-#include "shell/ShellContext.h"
-#include "shell/uiRefreshingWindow.h"
+#include "data/DataTransfer.h"
+#include "ui/RefreshDriver.h"
+#include "ui/ShellContext.h"
+#include "ui/uiRefreshingWindow.h"
 
 #include <QDialog>
 #include <QPointer>

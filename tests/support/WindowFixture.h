@@ -9,7 +9,7 @@
 //   TEST_F(MyWindowTest, ...) { ShowOnline(); ... Settle(); Pass(); ... }
 #include "link/Address.h"
 #include "report/modReport.h"
-#include "shell/modUtility.h"
+#include "data/modUtility.h"
 #include "support/BoardWrites.h"
 #include "support/LinkFixture.h"
 #include "support/RunPass.h"
