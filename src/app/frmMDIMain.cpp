@@ -1,25 +1,25 @@
 #include "app/frmMDIMain.h"
 
+#include "app/uiCompareCommands.h"
+#include "app/uiReportCommands.h"
+#include "data/SetupFile.h"
+#include "data/modUtility.h"
 #include "link/LinkTrace.h"
 #include "link/LinkTraceFile.h"
 #include "link/ProgramPaths.h"
-#include "link/RSComm.h"
-#include "windows/frmLinkMonitor.h"
 #include "link/Prompts.h"
+#include "link/RSComm.h"
 #include "report/modReport.h"
-#include "app/uiReportCommands.h"
 #include "ui/BackgroundUpdate.h"
 #include "ui/LinkPasses.h"
 #include "ui/RefreshDriver.h"
-#include "data/SetupFile.h"
-#include "windows/frmData.h"
-#include "windows/frmMain.h"
-#include "data/modUtility.h"
-#include "app/uiCompareCommands.h"
 #include "ui/uiHelpViewer.h"
 #include "ui/uiRefreshingWindow.h"
 #include "windows/frmColorControl.h"
+#include "windows/frmData.h"
 #include "windows/frmDisplayIO.h"
+#include "windows/frmLinkMonitor.h"
+#include "windows/frmMain.h"
 #include "windows/frmSetup.h"
 
 #include <QAction>
@@ -62,7 +62,6 @@ protected:
 QString Indexed(const char* name, int i) {
     return QStringLiteral("%1(%2)").arg(name).arg(i);
 }
-
 
 } // namespace
 
@@ -136,7 +135,8 @@ void frmMDIMain::BuildStatusBar() {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* status = new PanelLabel(QStringLiteral("STATUS"), QStringLiteral("System Message:"), strip);
+    auto* status =
+        new PanelLabel(QStringLiteral("STATUS"), QStringLiteral("System Message:"), strip);
     auto* mode = new PanelLabel(QStringLiteral("MODE"), QStringLiteral("OFFLINE"), strip);
     auto* date = new PanelLabel(QStringLiteral("DATE"), QString(), strip);
     auto* time = new PanelLabel(QStringLiteral("TIME"), QString(), strip);

@@ -1,17 +1,17 @@
 // The main window's menu commands: modes, the transfers, window switching, help.
-#include "link/Prompts.h"
-#include "link/RSComm.h"
+#include "app/frmMDIMain.h"
+#include "app/uiCompareCommands.h"
 #include "data/DataTransfer.h"
 #include "data/Passcode.h"
 #include "data/SetupFile.h"
 #include "data/ShiftExport.h"
+#include "data/modUtility.h"
+#include "link/Prompts.h"
+#include "link/RSComm.h"
+#include "ui/uiHelpViewer.h"
 #include "windows/frmAbout.h"
 #include "windows/frmLabelRange.h"
-#include "app/frmMDIMain.h"
 #include "windows/frmProcessing.h"
-#include "data/modUtility.h"
-#include "app/uiCompareCommands.h"
-#include "ui/uiHelpViewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +54,6 @@ bool frmMDIMain::SwitchToOnline() {
 }
 
 // --- Data transfers ---
-
 
 void frmMDIMain::UploadData(int index) {
     if (!ConfirmTransfer(mPrompts, true))

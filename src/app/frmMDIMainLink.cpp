@@ -1,9 +1,9 @@
 // The main window's side of seeing the link: the link monitor and the trace file.
+#include "app/frmMDIMain.h"
 #include "link/LinkTrace.h"
 #include "link/LinkTraceFile.h"
 #include "link/Prompts.h"
 #include "windows/frmLinkMonitor.h"
-#include "app/frmMDIMain.h"
 
 #include <QTimer>
 

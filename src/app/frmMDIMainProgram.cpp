@@ -1,14 +1,14 @@
 // The main window's commands for the link's own windows: the comm port settings, and the
 // program download (with its verify) and upload in their progress window, and the Target Board
 // Interface.
+#include "app/frmMDIMain.h"
+#include "data/FileDialogs.h"
+#include "data/ToolSettings.h"
+#include "data/modUtility.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "windows/frmDownloadProg.h"
 #include "windows/frmSetupComm.h"
-#include "data/FileDialogs.h"
-#include "data/ToolSettings.h"
-#include "app/frmMDIMain.h"
-#include "data/modUtility.h"
 #include "windows/frmTargetBoard.h"
 
 #include <QDir>

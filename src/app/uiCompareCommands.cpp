@@ -1,9 +1,9 @@
 #include "app/uiCompareCommands.h"
 
-#include "link/Prompts.h"
-#include "link/RSComm.h"
 #include "data/ControllerCompare.h"
 #include "data/DataTransfer.h"
+#include "link/Prompts.h"
+#include "link/RSComm.h"
 #include "ui/ShellContext.h"
 #include "windows/frmCompare.h"
 #include "windows/frmProcessing.h"

@@ -1,13 +1,13 @@
 #include "app/uiReportCommands.h"
 
+#include "data/FileDialogs.h"
+#include "data/modUtility.h"
 #include "link/Prompts.h"
 #include "report/PagedPrinter.h"
+#include "report/modReport.h"
+#include "ui/ShellContext.h"
 #include "windows/frmReportSetup.h"
 #include "windows/frmWaitDisplay.h"
-#include "report/modReport.h"
-#include "data/FileDialogs.h"
-#include "ui/ShellContext.h"
-#include "data/modUtility.h"
 
 #include <QDir>
 #include <QFileInfo>

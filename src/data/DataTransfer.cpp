@@ -1,8 +1,8 @@
 #include "data/DataTransfer.h"
 
-#include "link/RSComm.h"
 #include "data/DataSet.h"
 #include "data/modUtility.h"
+#include "link/RSComm.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "data/SetupFile.h"
 
+#include "data/modUtility.h"
 #include "link/FieldReader.h"
 #include "link/SafeFiles.h"
-#include "data/modUtility.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -188,7 +188,8 @@ bool WriteSetupFile(const QString& path, const DataSet& d, QString* error) {
     }
     QSaveFile f(path);
     const QByteArray bytes = SerializeSetupFile(d);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() && f.commit())
+    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
+        f.commit())
         return true;
     if (error)
         *error = f.errorString();

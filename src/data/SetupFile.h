@@ -2,9 +2,9 @@
 // Set-up files (.sdt): the binary image of one data set, its reader and writer as pure
 // functions over bytes, and the File menu's New, Open, Save and Save As with the save-changes
 // check, written against Prompts and FileDialogs so that they run without widgets.
-#include "link/Prompts.h"
 #include "data/DataSet.h"
 #include "data/FileDialogs.h"
+#include "link/Prompts.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "data/ShiftExport.h"
 
-#include "link/SafeFiles.h"
 #include "data/modUtility.h"
+#include "link/SafeFiles.h"
 
 #include <QSaveFile>
 

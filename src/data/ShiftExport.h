@@ -1,7 +1,7 @@
 #pragma once
 // File > Export Shift Data: the counts of the working data set as a small text file.
-#include "link/Prompts.h"
 #include "data/FileDialogs.h"
+#include "link/Prompts.h"
 
 #include <QByteArray>
 #include <QString>

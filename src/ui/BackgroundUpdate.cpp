@@ -1,8 +1,8 @@
 #include "ui/BackgroundUpdate.h"
 
-#include "link/RSComm.h"
 #include "data/DataSet.h"
 #include "data/modUtility.h"
+#include "link/RSComm.h"
 
 namespace quarvelta {
 

@@ -37,7 +37,8 @@ void StartAt(QFileDialog& d, const QString& initialPath, const QString& lastFold
 QSize DefaultSize(const QFileDialog& d) {
     const QFontMetrics fm = d.fontMetrics();
     QSize size(fm.averageCharWidth() * 120, fm.height() * 34);
-    if (const QScreen* screen = d.screen() != nullptr ? d.screen() : QGuiApplication::primaryScreen()) {
+    if (const QScreen* screen =
+            d.screen() != nullptr ? d.screen() : QGuiApplication::primaryScreen()) {
         const QSize room = screen->availableGeometry().size() * 9 / 10;
         size = size.boundedTo(room);
     }

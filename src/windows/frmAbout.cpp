@@ -1,7 +1,7 @@
 #include "windows/frmAbout.h"
 
-#include "link/Prompts.h"
 #include "data/SystemInfo.h"
+#include "link/Prompts.h"
 #include "ui/uiUtility.h"
 
 #include <QApplication>

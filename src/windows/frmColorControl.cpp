@@ -1,11 +1,11 @@
 #include "windows/frmColorControl.h"
 
-#include "link/RSComm.h"
-#include "data/DataSet.h"
-#include "ui/StepRunner.h"
-#include "data/modUtility.h"
-#include "ui/uiUtility.h"
 #include "data/ColorControl.h"
+#include "data/DataSet.h"
+#include "data/modUtility.h"
+#include "link/RSComm.h"
+#include "ui/StepRunner.h"
+#include "ui/uiUtility.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
-#include "ui/uiRefreshingWindow.h"
 #include "ui/uiEntryField.h"
+#include "ui/uiRefreshingWindow.h"
 
 #include <array>
 

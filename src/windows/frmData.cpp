@@ -1,7 +1,7 @@
 #include "windows/frmData.h"
 
-#include "link/RSComm.h"
 #include "data/modUtility.h"
+#include "link/RSComm.h"
 #include "ui/uiUtility.h"
 
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "windows/frmDisplayIO.h"
 
+#include "data/IOStates.h"
 #include "link/RSComm.h"
 #include "ui/uiUtility.h"
-#include "data/IOStates.h"
 
 #include <QFrame>
 #include <QGridLayout>

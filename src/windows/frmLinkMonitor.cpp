@@ -1,9 +1,9 @@
 #include "windows/frmLinkMonitor.h"
 
+#include "data/FileDialogs.h"
 #include "link/LinkMonitorModel.h"
 #include "link/LinkTraceFile.h"
 #include "link/Prompts.h"
-#include "data/FileDialogs.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "windows/frmMain.h"
 
+#include "data/modUtility.h"
 #include "link/RSComm.h"
 #include "ui/BackgroundUpdate.h"
-#include "data/modUtility.h"
 #include "ui/uiPrompts.h"
 #include "ui/uiUtility.h"
 

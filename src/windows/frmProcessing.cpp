@@ -1,7 +1,7 @@
 #include "windows/frmProcessing.h"
 
-#include "link/RSComm.h"
 #include "data/modUtility.h"
+#include "link/RSComm.h"
 #include "ui/uiUtility.h"
 
 #include <QGroupBox>

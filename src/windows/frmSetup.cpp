@@ -1,8 +1,8 @@
 #include "windows/frmSetup.h"
 
-#include "link/RSComm.h"
 #include "data/DataSet.h"
 #include "data/modUtility.h"
+#include "link/RSComm.h"
 #include "ui/uiUtility.h"
 
 #include <QCheckBox>

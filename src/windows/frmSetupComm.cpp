@@ -6,8 +6,8 @@
 #include "link/ProgramPaths.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
-#include "ui/uiUpDown.h"
 #include "ui/ShellContext.h"
+#include "ui/uiUpDown.h"
 #include "ui/uiUtility.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "windows/frmTargetBoard.h"
 
+#include "data/modUtility.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "ui/StepRunner.h"
-#include "data/modUtility.h"
 #include "ui/uiUtility.h"
 
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #pragma once
-#include "ui/uiRefreshingWindow.h"
 #include "targetboard/FaultDiagnosis.h"
 #include "targetboard/TargetBoard.h"
 #include "ui/uiEntryField.h"
+#include "ui/uiRefreshingWindow.h"
 
 #include <QDateTime>
 

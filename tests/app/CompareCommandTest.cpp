@@ -2,10 +2,10 @@
 // run from the main window on a simulated board.
 #include "support/ShellFixture.h"
 
-#include "link/Address.h"
-#include "data/DataTransfer.h"
-#include "windows/frmCompare.h"
 #include "app/uiCompareCommands.h"
+#include "data/DataTransfer.h"
+#include "link/Address.h"
+#include "windows/frmCompare.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "link/LinkMonitorModel.h"
 #include "link/LinkTrace.h"
 #include "link/ProgramFileHelpers.h"
-#include "windows/frmLinkMonitor.h"
 #include "support/LinkFixture.h"
+#include "windows/frmLinkMonitor.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -4,9 +4,9 @@
 #include "link/BoardConstants.h"
 #include "link/ProgramFileHelpers.h"
 #include "link/ProgramTransfer.h"
+#include "support/LinkFixture.h"
 #include "windows/frmDownloadProg.h"
 #include "windows/frmSetupComm.h"
-#include "support/LinkFixture.h"
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>

@@ -1,13 +1,13 @@
 // The report's File menu commands in the main window: Report Setup, Print Report (printer
 // dialog, wait box, copies, no printer, printer errors), Print Preview and Export Report as
 // PDF, read back from the PDF files they write.
-#include "report/PdfReadBack.h"
-#include "e2e/E2eSupport.h"
-#include "report/PagedPrinter.h"
-#include "windows/frmWaitDisplay.h"
 #include "app/uiReportCommands.h"
 #include "data/SetupFile.h"
+#include "e2e/E2eSupport.h"
+#include "report/PagedPrinter.h"
+#include "report/PdfReadBack.h"
 #include "support/ShellFixture.h"
+#include "windows/frmWaitDisplay.h"
 
 #include <QLineEdit>
 #include <QPrintPreviewWidget>

@@ -3,9 +3,9 @@
 #include "support/ShellFixture.h"
 
 #include "data/ShiftExport.h"
+#include "support/BoardWrites.h"
 #include "windows/frmAbout.h"
 #include "windows/frmData.h"
-#include "support/BoardWrites.h"
 #include "windows/frmSetup.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 // setting that remembers it, the read-back in the progress window, and stopping it by Esc.
 #include "support/ShellFixture.h"
 
+#include "data/ToolSettings.h"
 #include "link/ProgramFileHelpers.h"
 #include "link/ProgramTransfer.h"
-#include "windows/frmDownloadProg.h"
-#include "data/ToolSettings.h"
 #include "support/LinkFixture.h"
+#include "windows/frmDownloadProg.h"
 
 #include <QLabel>
 #include <QTimer>

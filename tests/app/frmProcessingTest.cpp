@@ -2,8 +2,8 @@
 // progress window, Cancel and communication errors.
 #include "support/ShellFixture.h"
 
-#include "link/Address.h"
 #include "data/DataSet.h"
+#include "link/Address.h"
 #include "windows/frmProcessing.h"
 
 #include <QGroupBox>

@@ -3,10 +3,10 @@
 #include "data/DataSetCompare.h"
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
-#include "link/Address.h"
-#include "link/RSComm.h"
 #include "data/ControllerCompare.h"
 #include "data/DataTransfer.h"
+#include "link/Address.h"
+#include "link/RSComm.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "data/DataTransfer.h"
 #include "boardsim/ProcessModel.h"
-#include "link/Address.h"
 #include "data/modUtility.h"
+#include "link/Address.h"
 #include "support/ForwardingPort.h"
 #include "support/LinkFixture.h"
 

@@ -228,8 +228,9 @@ TEST_F(SetupFileTest, TruncatedFilesAreDamagedAndChangeNothing) {
         const ScriptedPrompts::Shown& warning = prompts.Last();
         EXPECT_EQ(warning.icon, PromptIcon::Warning);
         EXPECT_EQ(warning.title, QStringLiteral("QUARVELTA"));
-        EXPECT_TRUE(warning.text.startsWith(QStringLiteral("The set-up file could not be opened:\r\n") +
-                                            Path(QStringLiteral("cut.sdt"))));
+        EXPECT_TRUE(
+            warning.text.startsWith(QStringLiteral("The set-up file could not be opened:\r\n") +
+                                    Path(QStringLiteral("cut.sdt"))));
         EXPECT_TRUE(warning.text.contains(r.why)) << warning.text.toStdString();
         EXPECT_TRUE(warning.text.endsWith(QStringLiteral("The data set has not been changed.")));
         prompts.Clear();

@@ -4,10 +4,10 @@
 // independent model of the wire protocol fed with the same bytes.
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
-#include "link/Address.h"
-#include "link/RSComm.h"
 #include "data/DataTransfer.h"
 #include "data/modUtility.h"
+#include "link/Address.h"
+#include "link/RSComm.h"
 #include "support/ForwardingPort.h"
 #include "support/ScriptedPrompts.h"
 

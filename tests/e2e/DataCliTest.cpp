@@ -2,8 +2,8 @@
 #include "data/DataSet.h"
 #include "data/SetupFile.h"
 
-#include <QFile>
 #include "support/CliRunner.h"
+#include <QFile>
 
 #include <QProcess>
 #include <QStringList>

@@ -39,7 +39,8 @@ protected:
 };
 
 TEST_F(ReportCli, PrintsTheChosenSectionsAndLabelsOfTheFile) {
-    const CliRun r = RunCli(mDir.path(), {QStringLiteral("report"), mSdt, mPdf, QStringLiteral("--sections"),
+    const CliRun r =
+        RunCli(mDir.path(), {QStringLiteral("report"), mSdt, mPdf, QStringLiteral("--sections"),
                              QStringLiteral("shift,labels"), QStringLiteral("--labels=5-7")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, mPdf + QStringLiteral(": 2 pages\n"));

@@ -1,18 +1,18 @@
 #pragma once
 // A main window on an in-process simulated board, with scripted message boxes and file
 // dialogs, a fake clock and a fresh program directory.
+#include "app/frmMDIMain.h"
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
+#include "data/modUtility.h"
 #include "link/Clock.h"
 #include "link/RSComm.h"
 #include "report/modReport.h"
-#include "support/ScriptedFileDialogs.h"
-#include "app/frmMDIMain.h"
-#include "windows/frmMain.h"
-#include "data/modUtility.h"
 #include "support/ModalAnswer.h"
 #include "support/RunPass.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompts.h"
+#include "windows/frmMain.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The manual's viewer on its own: going back, forward and home, finding in the page, pictures
 // fitted to the window's width, and the size it keeps.
-#include "ui/uiHelpViewer.h"
 #include "support/RunPass.h"
+#include "ui/uiHelpViewer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

@@ -1,8 +1,8 @@
 // Timed work shares the event loop's passes with the board: at most one request of the runners
 // and the background tick per pass, and nobody starved.
 #include "ui/LinkPasses.h"
-#include "ui/StepRunner.h"
 #include "support/LinkFixture.h"
+#include "ui/StepRunner.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

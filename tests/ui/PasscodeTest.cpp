@@ -1,10 +1,10 @@
 // Edit > Color Control Passcode: what is written for each answer, the masked input box, and
 // that the passcode appears in no message.
 #include "data/Passcode.h"
-#include "ui/uiPrompts.h"
 #include "support/BoardWrites.h"
 #include "support/LinkFixture.h"
 #include "support/ModalAnswer.h"
+#include "ui/uiPrompts.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // The refresh-cycle driver: pass structure, one request per turn, mode changes, the link's
 // busy time, and the end of its window.
-#include "report/modReport.h"
 #include "data/modUtility.h"
-#include "ui/uiRefreshingWindow.h"
+#include "report/modReport.h"
 #include "support/LinkFixture.h"
 #include "support/RunPass.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/TestShell.h"
+#include "ui/uiRefreshingWindow.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 // The Comm Port window of an installed program: it shows the administrator's default while the
 // user has no settings of their own, and Save makes the user's file, leaving the default alone.
-#include "windows/frmSetupComm.h"
-#include "report/modReport.h"
 #include "data/modUtility.h"
+#include "report/modReport.h"
 #include "support/LinkFixture.h"
 #include "support/ScopedConfigHome.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/TestShell.h"
+#include "windows/frmSetupComm.h"
 
 #include <QApplication>
 #include <QLineEdit>

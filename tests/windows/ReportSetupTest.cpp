@@ -1,13 +1,13 @@
 // The "Report Set-up" dialog on its own: what it shows, the range boxes' entry and check, and
 // what Ok, Full Report and Cancel store.
 #include "report/ReportSetup.h"
-#include "windows/frmReportSetup.h"
-#include "report/modReport.h"
 #include "data/modUtility.h"
+#include "report/modReport.h"
 #include "support/LinkFixture.h"
 #include "support/RunPass.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/TestShell.h"
+#include "windows/frmReportSetup.h"
 
 #include <QApplication>
 #include <QCheckBox>

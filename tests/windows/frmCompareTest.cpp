@@ -1,8 +1,8 @@
 // The compare window by itself: rows, sorting, the section filter, its buttons.
 
-#include "link/Address.h"
-#include "data/DataTransfer.h"
 #include "windows/frmCompare.h"
+#include "data/DataTransfer.h"
+#include "link/Address.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,16 +1,16 @@
 // The program transfer progress window on a simulated board: the label, refused transfers, a
 // whole download and upload, stopping by Esc, and the File menu's program commands.
 
+#include "windows/frmDownloadProg.h"
 #include "link/BoardConstants.h"
 #include "link/ProgramFileHelpers.h"
 #include "link/ProgramTransfer.h"
-#include "windows/frmDownloadProg.h"
-#include "windows/frmSetupComm.h"
 #include "support/LinkFixture.h"
 #include "support/ModalAnswer.h"
 #include "support/RunPass.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompts.h"
+#include "windows/frmSetupComm.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,10 +2,10 @@
 // their causes, pause, filter, Save with the passcode masked, and the link left unobserved
 // once it has gone; View > Link Monitor beside the open child window.
 
+#include "windows/frmLinkMonitor.h"
 #include "link/LinkMonitorModel.h"
 #include "link/LinkTrace.h"
 #include "link/ProgramFileHelpers.h"
-#include "windows/frmLinkMonitor.h"
 #include "support/LinkFixture.h"
 #include "support/ModalAnswer.h"
 #include "support/RunPass.h"

@@ -1,16 +1,16 @@
 // The comm port settings window on a simulated board: what it shows, Save offline and online,
 // Cancel, the port field's check, files it cannot write, and the port devices.
 #include "windows/frmSetupComm.h"
-#include "link/ProgramFileHelpers.h"
-#include "ui/uiUpDown.h"
-#include "report/modReport.h"
 #include "data/modUtility.h"
+#include "link/ProgramFileHelpers.h"
+#include "report/modReport.h"
 #include "support/LinkFixture.h"
 #include "support/PtyBoard.h"
 #include "support/RunPass.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/SpecialFiles.h"
 #include "support/TestShell.h"
+#include "ui/uiUpDown.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // program identity on disk (hostile revision files included), going online by itself and back
 // offline, the fields, the clock buttons and the fault reset.
 #include "windows/frmTargetBoard.h"
+#include "data/modUtility.h"
 #include "link/ProgramFileHelpers.h"
 #include "report/modReport.h"
-#include "data/modUtility.h"
 #include "support/BoardWrites.h"
 #include "support/LinkFixture.h"
 #include "support/RunPass.h"

@@ -1,10 +1,10 @@
 // The platform layer on screen: message boxes, file dialogs; and the label range dialog's
 // keyboard behaviour.
-#include "windows/frmLabelRange.h"
 #include "data/modUtility.h"
 #include "ui/uiFileDialogs.h"
 #include "ui/uiPrompts.h"
 #include "ui/uiUtility.h"
+#include "windows/frmLabelRange.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +14,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QHeaderView>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ struct Seen {
 };
 
 // Answers the next message box with the given button and records what it showed.
-[[nodiscard]] std::unique_ptr<ModalAnswer> AnswerBox(QMessageBox::StandardButton press, Seen& seen) {
+[[nodiscard]] std::unique_ptr<ModalAnswer> AnswerBox(QMessageBox::StandardButton press,
+                                                     Seen& seen) {
     return ModalAnswer::Of<QMessageBox>([press, &seen](QMessageBox* box) {
         seen = {box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
         box->button(press)->click();
@@ -159,7 +160,8 @@ TEST(QtFileDialogsTest, OpensShowingAllColumnsAndRemembersTheLastFolder) {
                     ++hiddenColumns;
             // As a user does: into the other folder, then a new name typed.
             d->setDirectory(second.path());
-            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("b.txt"));
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("b.txt"));
             static_cast<QDialog*>(d)->accept();
         });
         EXPECT_TRUE(dialogs.SaveFile(QStringLiteral("Export"), QStringLiteral("Text(*.txt)|*.txt|"),
