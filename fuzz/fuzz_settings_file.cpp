@@ -2,8 +2,8 @@
 // holds, the link opens with a port from 1 to 99 at 9600 or 19200 bit/s, or says why not; it
 // never asks more than once when the answer is Cancel. And the tool's settings file beside it.
 #include "FuzzSupport.h"
+#include "data/ToolSettings.h"
 #include "link/RSComm.h"
-#include "shell/ToolSettings.h"
 
 using namespace quarvelta;
 using namespace quarvelta::fuzz;

@@ -2,7 +2,7 @@
 // the end or allocating from an unchecked count, and what it reads is what the writer writes
 // back.
 #include "FuzzSupport.h"
-#include "shell/SetupFile.h"
+#include "data/SetupFile.h"
 
 using namespace quarvelta;
 using namespace quarvelta::fuzz;

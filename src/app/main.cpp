@@ -4,14 +4,14 @@
 #include "app/AppOptions.h"
 #include "app/DemoBoard.h"
 #include "app/Measurement.h"
+#include "app/frmMDIMain.h"
+#include "data/modUtility.h"
 #include "link/Clock.h"
 #include "link/ProgramPaths.h"
 #include "link/QtSerialLink.h"
 #include "report/modReport.h"
-#include "shell/frmMDIMain.h"
-#include "shell/modUtility.h"
-#include "shell/uiFileDialogs.h"
-#include "shell/uiPrompts.h"
+#include "ui/uiFileDialogs.h"
+#include "ui/uiPrompts.h"
 
 #include <QApplication>
 #include <QLabel>

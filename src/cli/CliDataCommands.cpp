@@ -3,11 +3,11 @@
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
-#include "shell/DataSet.h"
-#include "shell/DataSetExport.h"
-#include "shell/DataTransfer.h"
-#include "shell/SetupFile.h"
-#include "shell/modUtility.h"
+#include "data/DataSet.h"
+#include "data/DataSetExport.h"
+#include "data/DataTransfer.h"
+#include "data/SetupFile.h"
+#include "data/modUtility.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -4,9 +4,9 @@
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
-#include "shell/ControllerCompare.h"
-#include "shell/DataTransfer.h"
-#include "shell/SetupFile.h"
+#include "data/ControllerCompare.h"
+#include "data/DataTransfer.h"
+#include "data/SetupFile.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

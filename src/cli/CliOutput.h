@@ -3,7 +3,7 @@
 // shapes beside each command's own text: JSON (one object) and CSV (RFC 4180, a header line).
 // Both come from the same records, so a field has the same name and the same emptiness in each.
 #include "cli/CliSession.h"
-#include "shell/DataSetExport.h"
+#include "data/DataSetExport.h"
 
 #include <QJsonObject>
 #include <QList>

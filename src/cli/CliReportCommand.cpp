@@ -2,9 +2,9 @@
 // board: everything printed comes from the file.
 #include "cli/CliSession.h"
 
+#include "data/SetupFile.h"
 #include "report/PagedPrinter.h"
 #include "report/modReport.h"
-#include "shell/SetupFile.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -8,7 +8,7 @@ namespace quarvelta {
 
 // The parse result of a controller address text such as W690, B100.3, F123 or 1F40H.
 struct ParsedAddress {
-    QChar type = u'B'; // 'B', 'W' or 'D'
+    QChar type = u'B';  // 'B', 'W' or 'D'
     int64_t number = 0; // byte address of the first byte
     bool isBit = false;
     int bitMask = 0;

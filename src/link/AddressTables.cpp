@@ -10,8 +10,12 @@ namespace quarvelta {
 namespace {
 
 // Boards with the small memory map, and the ones with the 8 KiB map; all others have 64 KiB.
-bool SmallMap(int code) { return QStringLiteral("134568:;<=AB").contains(QChar(code)); }
-bool MidMap(int code) { return code == '2' || code == 'D'; }
+bool SmallMap(int code) {
+    return QStringLiteral("134568:;<=AB").contains(QChar(code));
+}
+bool MidMap(int code) {
+    return code == '2' || code == 'D';
+}
 
 struct Number {
     int64_t value = 0;
@@ -31,7 +35,9 @@ Number NumberOf(const QString& var, bool withBit) {
     return n;
 }
 
-bool LastDigitIsBitPair(int64_t n) { return n % 10 == 0 || n % 10 == 1; }
+bool LastDigitIsBitPair(int64_t n) {
+    return n % 10 == 0 || n % 10 == 1;
+}
 
 using PointMap = std::map<int, int>; // I/O number -> byte address
 
@@ -105,9 +111,9 @@ bool ValidAdd(const QString& var, int code) {
     case u'F':
         return n >= 0 && n <= (group == 0 ? 120 : 991);
     case u'I': {
-        const int max = (code == '1' || code == '2') ? 151
+        const int max = (code == '1' || code == '2')                    ? 151
                         : QStringLiteral("34568").contains(QChar(code)) ? 21
-                                                                         : -1;
+                                                                        : -1;
         return n <= max && LastDigitIsBitPair(n);
     }
     case u'X':

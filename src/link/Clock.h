@@ -36,6 +36,8 @@ private:
     MonoTime mNow{1'000'000};
 };
 
-constexpr MonoTime Seconds(double s) { return MonoTime(static_cast<int64_t>(s * 1e6)); }
+constexpr MonoTime Seconds(double s) {
+    return MonoTime(static_cast<int64_t>(s * 1e6));
+}
 
 } // namespace quarvelta

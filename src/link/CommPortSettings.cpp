@@ -44,7 +44,8 @@ std::optional<SettingsFileProblem> WriteWhole(const QString& path, const QByteAr
     if (const std::optional<QString> why = WriteTargetProblem(path))
         return Problem(kErrPathAccess, *why + QStringLiteral("; nothing was written."));
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(content) != content.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        f.write(content) != content.size() || !f.commit())
         return Problem(kErrPathAccess, QStringLiteral("%1 cannot be written (%2); the file "
                                                       "keeps what it held.")
                                            .arg(Native(path), f.errorString()));

@@ -31,7 +31,8 @@ bool CommitProgramSet(const std::vector<ProgramSetFile>& files, QString& error,
     std::vector<std::unique_ptr<QSaveFile>> pending;
     for (const ProgramSetFile& f : files) {
         auto s = std::make_unique<QSaveFile>(f.path);
-        if (!s->open(QIODevice::WriteOnly | QIODevice::Unbuffered) || s->write(f.content) != f.content.size()) {
+        if (!s->open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            s->write(f.content) != f.content.size()) {
             error = CannotWrite(f.path, s->errorString());
             return false;
         }

@@ -138,7 +138,8 @@ bool WriteReportPdf(const QString& path, const std::function<void(ReportPrinter&
             return fail(QStringLiteral("Nothing was printed."));
     }
     QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() && f.commit())
+    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
+        f.commit())
         return true;
     const QString why = f.errorString();
     f.cancelWriting();

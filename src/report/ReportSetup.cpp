@@ -1,6 +1,6 @@
 #include "report/ReportSetup.h"
 
-#include "shell/DataTransfer.h"
+#include "data/DataTransfer.h"
 
 #include <cmath>
 

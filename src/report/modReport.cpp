@@ -1,6 +1,6 @@
 #include "report/modReport.h"
 
-#include "shell/modUtility.h"
+#include "data/modUtility.h"
 
 #include <algorithm>
 

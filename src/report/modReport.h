@@ -2,8 +2,8 @@
 // The printed report of a data set: up to three sections (set-up parameters, shift counts,
 // label colour data), laid out in inches on any ReportPrinter. The report options live here for
 // the whole run; the report dialog changes them, start-up sets their defaults.
+#include "data/DataSet.h"
 #include "report/ReportPrinter.h"
-#include "shell/DataSet.h"
 
 #include <QLocale>
 #include <QString>

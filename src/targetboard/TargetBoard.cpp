@@ -1,10 +1,10 @@
 // The Target Board Interface window's logic: program identity on disk, board rules, fields.
 #include "targetboard/TargetBoard.h"
 
+#include "data/modUtility.h"
 #include "link/Address.h"
 #include "link/FieldReader.h"
 #include "link/ProgramPaths.h"
-#include "shell/modUtility.h"
 
 #include <QDir>
 #include <QFileInfo>

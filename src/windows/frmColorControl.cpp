@@ -1,11 +1,11 @@
 #include "windows/frmColorControl.h"
 
+#include "data/ColorControl.h"
+#include "data/DataSet.h"
+#include "data/modUtility.h"
 #include "link/RSComm.h"
-#include "shell/DataSet.h"
-#include "shell/StepRunner.h"
-#include "shell/modUtility.h"
-#include "shell/uiUtility.h"
-#include "windows/ColorControl.h"
+#include "ui/StepRunner.h"
+#include "ui/uiUtility.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

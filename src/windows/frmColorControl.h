@@ -1,6 +1,6 @@
 #pragma once
-#include "shell/uiRefreshingWindow.h"
-#include "windows/uiEntryField.h"
+#include "ui/uiEntryField.h"
+#include "ui/uiRefreshingWindow.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "windows/frmDisplayIO.h"
 
+#include "data/IOStates.h"
 #include "link/RSComm.h"
-#include "shell/uiUtility.h"
-#include "windows/IOStates.h"
+#include "ui/uiUtility.h"
 
 #include <QFrame>
 #include <QGridLayout>

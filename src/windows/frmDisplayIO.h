@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/uiRefreshingWindow.h"
+#include "ui/uiRefreshingWindow.h"
 
 #include <array>
 

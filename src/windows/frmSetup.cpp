@@ -1,9 +1,9 @@
 #include "windows/frmSetup.h"
 
+#include "data/DataSet.h"
+#include "data/modUtility.h"
 #include "link/RSComm.h"
-#include "shell/DataSet.h"
-#include "shell/modUtility.h"
-#include "shell/uiUtility.h"
+#include "ui/uiUtility.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

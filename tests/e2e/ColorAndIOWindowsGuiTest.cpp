@@ -15,7 +15,6 @@
 namespace quarvelta::test {
 namespace {
 
-
 // The address bytes of one pass of reads (high byte, then low byte, per byte read).
 QByteArray PassBytes(std::initializer_list<const char*> addresses) {
     QByteArray bytes;

@@ -7,8 +7,8 @@
 // each file-system step of the commit, with strace's syscall fault injection, since the commit
 // takes microseconds and random kills would almost never land in it.
 #include "E2eSupport.h"
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -227,8 +227,8 @@ protected:
         // The leak checker of a sanitizer build cannot run under ptrace; the rest of it can.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-            env.insert(QStringLiteral("ASAN_OPTIONS"),
-                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                           QStringLiteral(":detect_leaks=0"));
         p.setProcessEnvironment(env);
         p.start(mStrace, args);
         p.closeWriteChannel();

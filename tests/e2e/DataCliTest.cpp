@@ -1,9 +1,9 @@
 // quarvelta-cli's data-set commands, run as a user would against the built-in simulated board.
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 
-#include <QFile>
 #include "support/CliRunner.h"
+#include <QFile>
 
 #include <QProcess>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // Data sets as the board's memory holds them, for tests that load the simulator with one.
+#include "data/DataSet.h"
 #include "link/Address.h"
-#include "shell/DataSet.h"
 
 #include <QByteArray>
 

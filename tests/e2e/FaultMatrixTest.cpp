@@ -6,10 +6,10 @@
 // failure hit.
 #include "E2eSupport.h"
 
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 #include "link/BoardConstants.h"
 #include "link/IntelHex.h"
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

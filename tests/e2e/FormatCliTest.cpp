@@ -4,9 +4,9 @@
 #include "DataSetImage.h"
 #include "E2eSupport.h"
 
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 #include "link/ProgramFileHelpers.h"
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // set-up file named on it opened as File > Open opens one.
 #include "DataSetImage.h"
 #include "E2eSupport.h"
-#include "shell/SetupFile.h"
+#include "data/SetupFile.h"
 #include "support/GuiSession.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // quarvelta-cli given a FIFO where it expects a file: every command refuses at once, names the
 // reason, and leaves the FIFO as it was.
 #include "E2eSupport.h"
-#include "shell/DataSet.h"
-#include "shell/SetupFile.h"
+#include "data/DataSet.h"
+#include "data/SetupFile.h"
 #include "support/SpecialFiles.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // from the keyboard: a value typed into the Set-up Parameters window reaches the board's
 // memory and the data set; a refused value shows its message once and writes nothing.
 #include "E2eSupport.h"
-#include "shell/SetupFile.h"
+#include "data/SetupFile.h"
 #include "support/GuiSession.h"
 
 #include <QElapsedTimer>

@@ -37,7 +37,7 @@ std::vector<SourceText> ToolSources() {
     while (it.hasNext()) {
         const QString path = root.relativeFilePath(it.next());
         if (path.startsWith(QLatin1String("src/boardsim/")) || path == u"src/app/main_icons.cpp" ||
-            path == u"src/shell/uiPrompts.cpp" || path == u"src/cli/TerminalPrompts.cpp")
+            path == u"src/ui/uiPrompts.cpp" || path == u"src/cli/TerminalPrompts.cpp")
             continue;
         out.push_back({path, ReadAll(root.filePath(path))});
     }
@@ -80,27 +80,27 @@ const std::vector<TracedByHand> kTracedByHand = {
      {},
      "the reasons a program transfer gives End(), scanned as calls of their own"},
     {"src/cli/main.cpp", "cl.error", {"Parse", "SetValue"}},
-    {"src/link/frmSetupComm.cpp",
+    {"src/windows/frmSetupComm.cpp",
      "read.problem->description",
      {"ReadCommPortSettings", "ReadSourceProblem"}},
-    {"src/link/frmSetupComm.cpp", "problem.description", {"WriteWhole", "WriteTargetProblem"}},
+    {"src/windows/frmSetupComm.cpp", "problem.description", {"WriteWhole", "WriteTargetProblem"}},
     {"src/link/ProgramDownload.cpp", "mQuestion", {"BoardIdentPrompt"}},
     {"src/link/RSComm.cpp",
      "error.description",
      {"QtSerialLink::MakeError", "QtSerialLink::Open", "QtSerialLink::ApplySettings",
       "DescribeOpenFailure", "DescribeLockFailure"}},
     {"src/link/RSCommProtocol.cpp", "check.message", {"CleanValueText"}},
-    {"src/report/uiReportCommands.cpp", "why", {"PrinterRefused", "FileNotWritten"}},
-    {"src/shell/frmMDIMain.cpp", "mStatusBeforeWait", {"ComposeSystemStatus"}},
-    {"src/shell/frmMDIMain.cpp", "panel", {"ComposeSystemStatus"}},
+    {"src/app/uiReportCommands.cpp", "why", {"PrinterRefused", "FileNotWritten"}},
+    {"src/app/frmMDIMain.cpp", "mStatusBeforeWait", {"ComposeSystemStatus"}},
+    {"src/app/frmMDIMain.cpp", "panel", {"ComposeSystemStatus"}},
     {"src/targetboard/FaultDiagnosis.cpp",
      "error.description",
      {"LookUpDescriptions", "LookUpDescriptionFile", "ReadSourceProblem"}},
-    {"src/targetboard/frmTargetBoard.cpp",
+    {"src/windows/frmTargetBoard.cpp",
      "read.error->description",
      {"ReadDiskIdent", "ParseRevisionData", "ReadSourceProblem"}},
-    {"src/windows/EntryField.cpp", "refusal.text", {"RefusalText"}},
-    {"src/windows/EntryField.cpp",
+    {"src/data/EntryField.cpp", "refusal.text", {"RefusalText"}},
+    {"src/data/EntryField.cpp",
      "refusal.title",
      {},
      "each window's fields name it (EntryFieldOptions), scanned as calls of their own"},

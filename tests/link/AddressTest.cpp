@@ -40,12 +40,18 @@ TEST(AddressTest, ParsesEveryAddressForm) {
 
 TEST(AddressTest, RefusesTextsThatNameNoByteOnTheWire) {
     const std::pair<const char*, AddressError> cases[] = {
-        {"B65536", AddressError::OutOfRange},  {"W65535", AddressError::OutOfRange},
-        {"D65533", AddressError::OutOfRange},  {"1FFFFH", AddressError::OutOfRange},
-        {"F999999", AddressError::OutOfRange}, {"B.3", AddressError::Malformed},
-        {"B100.x", AddressError::Malformed},   {"B100.8", AddressError::Malformed},
-        {"B1a0.3", AddressError::Malformed},   {"B100.", AddressError::Malformed},
-        {"B10.03", AddressError::Malformed},   {"ZZH", AddressError::Malformed},
+        {"B65536", AddressError::OutOfRange},
+        {"W65535", AddressError::OutOfRange},
+        {"D65533", AddressError::OutOfRange},
+        {"1FFFFH", AddressError::OutOfRange},
+        {"F999999", AddressError::OutOfRange},
+        {"B.3", AddressError::Malformed},
+        {"B100.x", AddressError::Malformed},
+        {"B100.8", AddressError::Malformed},
+        {"B1a0.3", AddressError::Malformed},
+        {"B100.", AddressError::Malformed},
+        {"B10.03", AddressError::Malformed},
+        {"ZZH", AddressError::Malformed},
         {"H", AddressError::Malformed},
         // Hexadecimal numbers too long for the address arithmetic (a high part times 256
         // once overflowed, and could come out as a small or negative byte number).

@@ -104,8 +104,7 @@ TEST(FieldReader, ReadFileHeadStopsAtTheLimitOrTheEnd) {
     for (qint64 limit : {qint64(0), qint64(1), qint64(65536), qint64(150001), qint64(1) << 30}) {
         const std::optional<QByteArray> head = ReadFileHead(path, limit, &error);
         ASSERT_TRUE(head) << error.toStdString();
-        EXPECT_EQ(*head, content.left(qsizetype(std::min<qint64>(limit, content.size()))))
-            << limit;
+        EXPECT_EQ(*head, content.left(qsizetype(std::min<qint64>(limit, content.size())))) << limit;
     }
 }
 

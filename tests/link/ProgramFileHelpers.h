@@ -84,4 +84,14 @@ inline QByteArray SrecCatBytes(const QString& hexPath, int address, const QStrin
     return ReadFile(outPath);
 }
 
+// A file set P.kdx/.rev/.hex in a folder: board type D, ident ABC, checksum 28, revision 10,
+// the image at 4000H.
+inline QByteArray MakeProgramSet(const QString& folder, qsizetype imageBytes = 0x100) {
+    FileSet files{folder + QStringLiteral("/P")};
+    files.Write('D', QByteArray("ABC1<0:\r\n"), std::nullopt);
+    const QByteArray image = RandomBytes(imageBytes, 7);
+    ObjcopyHex(folder, image, 0x4000, files.Path("hex"));
+    return image;
+}
+
 } // namespace quarvelta::test

@@ -89,8 +89,8 @@ TEST_F(ProtocolTest, WriteAfterReadSwitchesModeOnceWithThreeEchoesPerByte) {
     EXPECT_EQ(board.Peek(43008), 7);
     board.ClearTraffic();
     link.RSWrite(QStringLiteral("D940"), QStringLiteral("655359999"));
-    EXPECT_EQ(board.SentBytes(), Bytes({0x03, 0xAC, 0x0F, 0x03, 0xAD, 0x27, 0x03, 0xAE, 0xFF,
-                                        0x03, 0xAF, 0xFF}));
+    EXPECT_EQ(board.SentBytes(),
+              Bytes({0x03, 0xAC, 0x0F, 0x03, 0xAD, 0x27, 0x03, 0xAE, 0xFF, 0x03, 0xAF, 0xFF}));
     EXPECT_EQ(link.RSRead(QStringLiteral("D940")), QStringLiteral("655359999"));
 }
 

@@ -1,6 +1,6 @@
 // quarvelta-cli report: a set-up file in, a PDF out, no board.
 #include "PdfReadBack.h"
-#include "shell/SetupFile.h"
+#include "data/SetupFile.h"
 #include "support/CliRunner.h"
 
 #include <QFile>
@@ -39,7 +39,8 @@ protected:
 };
 
 TEST_F(ReportCli, PrintsTheChosenSectionsAndLabelsOfTheFile) {
-    const CliRun r = RunCli(mDir.path(), {QStringLiteral("report"), mSdt, mPdf, QStringLiteral("--sections"),
+    const CliRun r =
+        RunCli(mDir.path(), {QStringLiteral("report"), mSdt, mPdf, QStringLiteral("--sections"),
                              QStringLiteral("shift,labels"), QStringLiteral("--labels=5-7")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, mPdf + QStringLiteral(": 2 pages\n"));

@@ -1,8 +1,8 @@
 #pragma once
 // What the report tests print: a fixed title and date, a data set with the values the checks
 // look for, and a report in a fixed locale.
+#include "data/DataSet.h"
 #include "report/modReport.h"
-#include "shell/DataSet.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // Driving a window's refresh cycle in tests by what it does, not by counted turns.
-#include "shell/RefreshDriver.h"
+#include "ui/RefreshDriver.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -34,8 +34,7 @@ template <class Done> void RunUntil(Done done, int maxRounds = 100000) {
 // Lets the runner's work go on until it has nothing to do at once: stopped, paused, or paced
 // (an offline refresh, the link busy).
 inline void RunUntilIdle(const StepRunner& runner, int maxRounds = 100000) {
-    RunUntil([&runner] { return !runner.Running() || runner.PendingInterval() != 0; },
-             maxRounds);
+    RunUntil([&runner] { return !runner.Running() || runner.PendingInterval() != 0; }, maxRounds);
 }
 
 } // namespace quarvelta::test

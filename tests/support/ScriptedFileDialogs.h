@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/FileDialogs.h"
+#include "data/FileDialogs.h"
 
 #include <QString>
 #include <deque>

@@ -1,5 +1,6 @@
 // Test entry point: no display is needed (offscreen platform), and one Qt application object
-// lives for the whole run: a QApplication for window tests, a QCoreApplication otherwise.
+// lives for the whole run: a QApplication for window tests, a QGuiApplication for tests that
+// lay out text (the report), a QCoreApplication otherwise.
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #ifdef QUARVELTA_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(QUARVELTA_TEST_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

@@ -2,11 +2,11 @@
 // A ShellContext for window tests: a window runs on the link, state and scripted platform of
 // the test without any main window. SetCommMode opens or closes the link as the main window
 // does and counts its calls; RunModal holds the refresh of the window under test.
+#include "data/DataTransfer.h"
 #include "link/RSComm.h"
-#include "shell/DataTransfer.h"
-#include "shell/RefreshDriver.h"
-#include "shell/ShellContext.h"
-#include "shell/uiRefreshingWindow.h"
+#include "ui/RefreshDriver.h"
+#include "ui/ShellContext.h"
+#include "ui/uiRefreshingWindow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -18,8 +18,7 @@ class TestShell final : public ShellContext {
 public:
     TestShell(RSComm& link, SerialPort& port, modUtility& u, modReport& report, Prompts& prompts,
               FileDialogs& dialogs)
-        : mLink(link), mPort(port), mU(u), mReport(report), mPrompts(prompts),
-          mDialogs(dialogs) {}
+        : mLink(link), mPort(port), mU(u), mReport(report), mPrompts(prompts), mDialogs(dialogs) {}
 
     RSComm& Link() override { return mLink; }
     modUtility& Utility() override { return mU; }

@@ -3,7 +3,7 @@
 // transfer, and its step runner calls Next() once per event-loop turn while the link is idle.
 #include "link/ProgramTransfer.h"
 #include "link/RSComm.h"
-#include "shell/StepRunner.h"
+#include "ui/StepRunner.h"
 
 #include <QEventLoop>
 #include <QObject>

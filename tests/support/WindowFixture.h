@@ -7,9 +7,9 @@
 //
 //   class MyWindowTest : public WindowFixture<frmSomething> {};
 //   TEST_F(MyWindowTest, ...) { ShowOnline(); ... Settle(); Pass(); ... }
+#include "data/modUtility.h"
 #include "link/Address.h"
 #include "report/modReport.h"
-#include "shell/modUtility.h"
 #include "support/BoardWrites.h"
 #include "support/LinkFixture.h"
 #include "support/RunPass.h"
@@ -51,7 +51,7 @@ protected:
     // Until the fields' work of the coming turns (a refusal's message, the hold on the refresh
     // and the lost-focus run at its end) is done; nothing for a window without entry fields.
     virtual void Settle() {
-        if constexpr (requires(Window& w) { w.Fields(); })
+        if constexpr (requires(Window & w) { w.Fields(); })
             RunUntil([this] {
                 return !window->Fields().RefusalPending() && !window->Fields().Holding();
             });

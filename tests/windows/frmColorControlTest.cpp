@@ -3,7 +3,7 @@
 // its restart, where the focus goes), the status texts and the manual boxes; and the rules
 // behind them, free of widgets.
 #include "windows/frmColorControl.h"
-#include "windows/ColorControl.h"
+#include "data/ColorControl.h"
 #include "support/WindowFixture.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The I/O States window on a simulated board: the reads of a pass in order, what each row
 // shows and in which colour, and the window offline.
 #include "windows/frmDisplayIO.h"
-#include "windows/IOStates.h"
+#include "data/IOStates.h"
 #include "support/WindowFixture.h"
 
 #include <QGroupBox>

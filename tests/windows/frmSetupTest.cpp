@@ -2,10 +2,10 @@
 // events: entries and their commits, refusals and the focus, the refresh around a field being
 // edited, the feedback boxes, the modes.
 #include "windows/frmSetup.h"
-#include "shell/uiPrompts.h"
 #include "support/BoardWrites.h"
-#include "support/WindowFixture.h"
 #include "support/ModalAnswer.h"
+#include "support/WindowFixture.h"
+#include "ui/uiPrompts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,0 +1,64 @@
+// The main window's side of seeing the link: the link monitor and the trace file.
+#include "app/frmMDIMain.h"
+#include "link/LinkTrace.h"
+#include "link/LinkTraceFile.h"
+#include "link/Prompts.h"
+#include "windows/frmLinkMonitor.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quarvelta {
+
+void frmMDIMain::LinkMonitor() {
+    if (mShutDown)
+        return;
+    if (mLinkMonitor.isNull()) {
+        mLinkMonitor = new frmLinkMonitor(*mLinkTrace, mDialogs, mPrompts, this);
+        // Over the lower part of the main window, so that the child window's top stays in view.
+        const QRect main = geometry();
+        mLinkMonitor->resize(std::min(mLinkMonitor->width(), main.width() - 40),
+                             mLinkMonitor->height());
+        mLinkMonitor->move(main.left() + 20,
+                           std::max(main.top(), main.bottom() - mLinkMonitor->height() - 40));
+    }
+    mLinkMonitor->show();
+    mLinkMonitor->raise();
+    mLinkMonitor->activateWindow();
+}
+
+frmLinkMonitor* frmMDIMain::Monitor() const {
+    return mLinkMonitor.data();
+}
+
+bool frmMDIMain::TraceTo(const QString& path, QString* error) {
+    if (mTraceFile)
+        mLinkTrace->RemoveSink(mTraceSink);
+    mTraceFile = std::make_unique<LinkTraceFile>();
+    if (!mTraceFile->Open(path, mLinkTrace->Now(), error)) {
+        mTraceFile.reset();
+        return false;
+    }
+    mTraceSink = mLinkTrace->AddSink([this](const LinkTraceLine& line) {
+        if (!mTraceFile->Append(line))
+            TraceFailed();
+    });
+    return true;
+}
+
+// Said once, after the operation that could not be written has ended: the message box must not
+// open in the middle of an exchange.
+void frmMDIMain::TraceFailed() {
+    mLinkTrace->RemoveSink(mTraceSink);
+    QTimer::singleShot(0, this, [this] {
+        if (!mTraceFile)
+            return;
+        const QString why = mTraceFile->Failure();
+        mTraceFile.reset();
+        mPrompts.Tell(ErrorMessageText(75, why + QStringLiteral("\r\nThe trace stops here.")),
+                      QStringLiteral("QUARVELTA Trace"), PromptIcon::Information);
+    });
+}
+
+} // namespace quarvelta

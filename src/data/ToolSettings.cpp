@@ -1,0 +1,75 @@
+#include "data/ToolSettings.h"
+
+#include "link/FieldReader.h"
+#include "link/ProgramPaths.h"
+#include "link/SafeFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+
+namespace quarvelta {
+namespace {
+
+constexpr qint64 kMaxSettingsBytes = 64 * 1024;
+constexpr const char* kVerifyName = "VerifyAfterDownload";
+constexpr const char* kFileName = "Settings.cfg";
+
+// The file's lines, without their ends; none when there is no readable file.
+QList<QByteArray> SettingsLines(const QString& path) {
+    const std::optional<QByteArray> data = ReadFileHead(path, kMaxSettingsBytes, nullptr);
+    if (!data)
+        return {};
+    QList<QByteArray> lines = data->split('\n');
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray NameOf(const QByteArray& line) {
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? QByteArray() : line.left(eq).trimmed();
+}
+
+} // namespace
+
+QString ToolSettingsPath(const QString& programDir) {
+    return SettingsFilePath(programDir, QString::fromLatin1(kFileName));
+}
+
+QString ToolSettingsReadPath(const QString& programDir) {
+    return SettingsReadPath(programDir, QString::fromLatin1(kFileName));
+}
+
+ToolSettings ReadToolSettings(const QString& path) {
+    ToolSettings s;
+    for (const QByteArray& line : SettingsLines(path))
+        if (NameOf(line) == kVerifyName)
+            s.verifyAfterDownload = line.mid(line.indexOf('=') + 1).trimmed() == "1";
+    return s;
+}
+
+std::optional<QString> WriteToolSettings(const QString& path, const ToolSettings& settings) {
+    if (const std::optional<QString> why = WriteTargetProblem(path))
+        return why;
+    // Ours first: a reader looks at the head of a file only, however long the rest may be.
+    QByteArray content =
+        QByteArray(kVerifyName) + (settings.verifyAfterDownload ? "=1\r\n" : "=0\r\n");
+    for (const QByteArray& line : SettingsLines(path))
+        if (NameOf(line) != kVerifyName)
+            content += line + "\r\n";
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("the folder of %1 cannot be created")
+            .arg(QDir::toNativeSeparators(path));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
+        return QStringLiteral("%1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(path), f.errorString());
+    return std::nullopt;
+}
+
+} // namespace quarvelta

@@ -1,0 +1,49 @@
+#include "ui/uiRefreshingWindow.h"
+
+#include "ui/uiUtility.h"
+
+#include <QPointer>
+
+namespace quarvelta {
+
+RefreshingWindow::RefreshingWindow(ShellContext& shell, QWidget* parent)
+    : QWidget(parent), mShell(shell),
+      mRefresh(new RefreshDriver(
+          *this, shell.Link(), [&shell] { shell.SetCommMode(); }, *this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void RefreshingWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (mRefresh->Active())
+        return;
+    MaximizeInMainWindow(*this);
+    mRefresh->Start();
+}
+
+RefreshingDialog::RefreshingDialog(ShellContext& shell, QWidget* parent)
+    : QDialog(parent), mShell(shell),
+      mRefresh(new RefreshDriver(
+          *this, shell.Link(), [&shell] { shell.SetCommMode(); }, *this)) {}
+
+void RefreshingDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!mRefresh->Active())
+        mRefresh->Start();
+}
+
+int ExecHoldingRefresh(QWidget* held, QDialog& dialog) {
+    QList<QPointer<RefreshDriver>> drivers;
+    if (held != nullptr)
+        for (RefreshDriver* d : held->findChildren<RefreshDriver*>()) {
+            d->Pause();
+            drivers.push_back(d);
+        }
+    const int result = dialog.exec();
+    for (const QPointer<RefreshDriver>& d : drivers)
+        if (!d.isNull())
+            d->Resume();
+    return result;
+}
+
+} // namespace quarvelta

@@ -1,0 +1,146 @@
+// File > Download Program and Upload Program from the main window's menu, on a simulated board.
+#include "support/ShellFixture.h"
+
+#include "link/BoardConstants.h"
+#include "link/ProgramFileHelpers.h"
+#include "link/ProgramTransfer.h"
+#include "support/LinkFixture.h"
+#include "windows/frmDownloadProg.h"
+#include "windows/frmSetupComm.h"
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <set>
+
+namespace quarvelta::test {
+namespace {
+
+class ProgramMenuTest : public ShellFixture {
+protected:
+    QString Kdx() const { return dir.path() + QStringLiteral("/P.kdx"); }
+    QString Question() const {
+        return QStringLiteral("You are about to download \"P.kdx\" to the R2600.\r\n\r\nDo you "
+                              "wish to continue?");
+    }
+    std::vector<QString> Titles() const {
+        std::vector<QString> t;
+        for (const auto& m : prompts.Messages())
+            t.push_back(m.title);
+        return t;
+    }
+};
+
+TEST_F(ProgramMenuTest, DownloadProgramFromTheMenuEndToEnd) {
+    const QByteArray image = MakeProgramSet(dir.path());
+    EXPECT_TRUE(Item(QStringLiteral("mnuFileDownloadProgram"))->isEnabled());
+    prompts.Answer(PromptAnswer::Yes); // "Program Offline"
+    prompts.Answer(PromptAnswer::Yes); // "Program Download"
+    prompts.Answer(PromptAnswer::Yes); // "Program Download - [ABC]"
+    dialogs.Answer(Kdx());
+    bool timerStopped = false;
+    prompts.OnShow([&](const ScriptedPrompts::Shown& m) {
+        if (m.title.startsWith(QStringLiteral("Program Download - [")))
+            timerStopped = !main->BackgroundTimer().isActive();
+    });
+    Item(QStringLiteral("mnuFileDownloadProgram"))->trigger();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_FALSE(dialogs.calls[0].save);
+    EXPECT_EQ(dialogs.calls[0].filter, QStringLiteral("Kaldex Files(*.kdx)|*.kdx|"));
+    EXPECT_TRUE(dialogs.calls[0].initial.isEmpty());
+    EXPECT_EQ(Titles(), (std::vector<QString>{QStringLiteral("Program Offline"),
+                                              QStringLiteral("Program Download"),
+                                              QStringLiteral("Program Download - [ABC]"),
+                                              QStringLiteral("Program Download")}));
+    EXPECT_EQ(prompts.Messages()[1].text, Question());
+    EXPECT_EQ(prompts.Messages()[1].buttons, PromptButtons::YesNo);
+    EXPECT_EQ(prompts.Last().text, QStringLiteral("Program Download Complete!"));
+    EXPECT_TRUE(timerStopped);
+    EXPECT_TRUE(main->BackgroundTimer().isActive());
+    EXPECT_EQ(u.gProgramFilePath, Kdx());
+    EXPECT_EQ(Mode(), QStringLiteral("ONLINE"));
+    EXPECT_EQ(board.Peek(0x40FF), uint8_t(image[0xFF]));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The next time the dialog starts at the file chosen.
+    main->BackgroundTimer().stop();
+    prompts.Clear();
+    dialogs.Reset();
+    Item(QStringLiteral("mnuFileDownloadProgram"))->trigger(); // Cancel in the dialog
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].initial, Kdx());
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
+TEST_F(ProgramMenuTest, ARefusedDownloadFromTheMenuNeverOpensTheWindow) {
+    MakeProgramSet(dir.path());
+    // Offline, answered No: nothing else happens.
+    prompts.Answer(PromptAnswer::No);
+    Item(QStringLiteral("mnuFileDownloadProgram"))->trigger();
+    EXPECT_EQ(Titles(), std::vector<QString>{QStringLiteral("Program Offline")});
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(board.BytesReceived(), 0);
+    // An invalid set: the link's message only.
+    GoOnline();
+    QFile::remove(dir.path() + QStringLiteral("/P.rev"));
+    dialogs.Answer(Kdx());
+    Item(QStringLiteral("mnuFileDownloadProgram"))->trigger();
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_TRUE(prompts.Last().text.contains(QStringLiteral("Revision File is Not Valid")));
+    // The question answered No.
+    MakeProgramSet(dir.path());
+    prompts.Clear();
+    dialogs.Answer(Kdx());
+    prompts.Answer(PromptAnswer::No);
+    Item(QStringLiteral("mnuFileDownloadProgram"))->trigger();
+    EXPECT_EQ(Titles(), std::vector<QString>{QStringLiteral("Program Download")});
+    EXPECT_TRUE(board.SentBytes().isEmpty());
+    EXPECT_FALSE(main->findChild<frmDownloadProg*>());
+}
+
+TEST_F(ProgramMenuTest, UploadProgramWritesTheSetOfAnExistingProgramFile) {
+    const QAction* item = Item(QStringLiteral("mnuFileUploadProgram"));
+    EXPECT_EQ(item->text(), QStringLiteral("Upload Program..."));
+    // Right under Download Program.
+    const QList<QAction*> file = Control<QMenu>(QStringLiteral("mnuFile"))->actions();
+    const qsizetype at = file.indexOf(Item(QStringLiteral("mnuFileDownloadProgram")));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(file.value(at + 1), item);
+
+    GoOnline();
+    // No such program file: said plainly, nothing read from the board.
+    dialogs.Answer(dir.path() + QStringLiteral("/New"));
+    Item(QStringLiteral("mnuFileUploadProgram"))->trigger();
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Last().title, QStringLiteral("Program Upload"));
+    EXPECT_TRUE(prompts.Last().text.contains(QStringLiteral("New.kdx does not exist")));
+    EXPECT_TRUE(board.SentBytes().isEmpty());
+
+    WriteFile(Kdx(), "D,KALDEX PROGRAM\r\n");
+    prompts.Clear();
+    dialogs.Reset();
+    dialogs.Answer(dir.path() + QStringLiteral("/P")); // the extension is added
+    Item(QStringLiteral("mnuFileUploadProgram"))->trigger();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].save);
+    EXPECT_EQ(dialogs.calls[0].filter, QStringLiteral("Kaldex Files(*.kdx)|*.kdx|"));
+    EXPECT_EQ(prompts.Last().text, QStringLiteral("Program Upload Complete!"));
+    EXPECT_EQ(ReadFile(dir.path() + QStringLiteral("/P.rev")).left(6), QByteArray("QVDEMO"));
+    EXPECT_TRUE(ReadFile(dir.path() + QStringLiteral("/P.hex")).endsWith(":00000001FF\r\n"));
+    EXPECT_EQ(Mode(), QStringLiteral("ONLINE"));
+}
+
+TEST_F(ProgramMenuTest, CommPortOpensByCtrlM) {
+    EXPECT_TRUE(Item(QStringLiteral("mnuEditCommPort"))->isEnabled());
+    bool shown = false;
+    WhenModal(QStringLiteral("frmSetupComm"), [&shown](QWidget* d) {
+        shown = true;
+        d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    });
+    EXPECT_TRUE(PressKey(Qt::Key_M, Qt::ControlModifier));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(QFileInfo::exists(main->Link().CommSettingsFile()));
+}
+
+} // namespace
+} // namespace quarvelta::test
