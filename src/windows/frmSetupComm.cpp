@@ -52,8 +52,10 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     txtCommPort->setObjectName(QStringLiteral("txtCommPort"));
     txtCommPort->setFixedWidth(txtCommPort->fontMetrics().horizontalAdvance(u'0') * 5 + 12);
     txtCommPort->installEventFilter(this);
-    updCommPort = new UpDown(*txtCommPort, kFirstPortNumber, kLastPortNumber, fraCommPort);
+    updCommPort = new UpDownSpinner(fraCommPort);
     updCommPort->setObjectName(QStringLiteral("updCommPort"));
+    updCommPort->SetRange(kFirstPortNumber, kLastPortNumber);
+    updCommPort->SetBuddy(txtCommPort);
     updCommPort->SetValueOf(PortFieldValue);
     lblPortDevice = new QLabel(fraCommPort);
     lblPortDevice->setObjectName(QStringLiteral("lblPortDevice"));
@@ -190,7 +192,7 @@ bool frmSetupComm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtCommPort && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            updCommPort->stepBy(key == Qt::Key_Up ? 1 : -1);
+            updCommPort->StepBy(key == Qt::Key_Up ? 1 : -1);
             return true;
         }
     }

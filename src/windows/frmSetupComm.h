@@ -13,7 +13,7 @@ class QRadioButton;
 namespace quarvelta {
 
 class ShellContext;
-class UpDown;
+class UpDownSpinner;
 struct SettingsFileProblem;
 
 // The comm port settings window: the port number and speed of Support/RSPort.cfg, written back
@@ -55,7 +55,7 @@ private:
     QList<int> mProbePorts;
 
     QLineEdit* txtCommPort;
-    UpDown* updCommPort;
+    UpDownSpinner* updCommPort;
     std::array<QRadioButton*, 2> optPortSpeed;
     QPushButton* cmdSave;
     QPushButton* cmdCancel;
