@@ -5,6 +5,7 @@
 
 #include <array>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +41,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QGroupBox* MakePortFrame();
+    QGroupBox* MakeSpeedFrame();
+    void MakeButtons();
+    void LayOut(QGroupBox& fraCommPort, QGroupBox& fraPortSpeed);
+    void WatchPortDevices();
     void CurrentSettings();
     // The port field check; on a refusal the message, and the focus back in the field.
     bool CheckPortField();
