@@ -13,6 +13,7 @@
 #include "ui/BackgroundUpdate.h"
 #include "ui/LinkPasses.h"
 #include "ui/RefreshDriver.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiHelpViewer.h"
 #include "ui/uiRefreshingWindow.h"
 #include "windows/frmColorControl.h"
@@ -58,10 +59,6 @@ protected:
             onClick();
     }
 };
-
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(name).arg(i);
-}
 
 } // namespace
 

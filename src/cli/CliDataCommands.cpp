@@ -1,5 +1,6 @@
 // The data-set commands: upload from the controller into a set-up file, download a set-up file
 // into the controller, and show a set-up file's items as text, CSV or JSON.
+#include "cli/CliErrors.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
@@ -16,12 +17,6 @@
 
 namespace quarvelta::cli {
 namespace {
-
-int Fail(Session& s, const QString& why) {
-    s.Err() << "quarvelta-cli: " << why << '\n';
-    s.Err().flush();
-    return 1;
-}
 
 // "setup", "shift", "all", "labels" or "labels:FROM-TO" (or "labels:N") as a transfer mode
 // (upload numbering) and the label range; false when the word names none.
@@ -159,7 +154,7 @@ int Summary(Session& s, const QString& path, const modUtility& u, const Transfer
                        .arg(o.moved)
                        .arg(QLatin1String(verb));
     s.Err().flush();
-    return o.step == DataTransfer::Step::Finished && o.refused.isEmpty() ? 0 : 1;
+    return o.step == DataTransfer::Step::Finished && o.refused.isEmpty() ? kDone : kFailed;
 }
 
 // "PART FILE": the mode (upload numbering) and label range; the exit status of a bad call.
@@ -183,9 +178,9 @@ int RunUpload(Session& s) {
     u.InitDataSets();
     const QString path = args[1];
     if (QFileInfo::exists(path) && !LoadFile(s, u, path))
-        return 1;
+        return kFailed;
     if (!s.GoOnline())
-        return 1;
+        return kFailed;
     const TransferOutcome o = Transfer(s, u, mode, range);
     if (o.step != DataTransfer::Step::Finished) {
         Summary(s, path, u, o, "read");
@@ -207,11 +202,11 @@ int RunDownload(Session& s) {
     modUtility u(s.Opts().programDir);
     u.InitDataSets();
     if (!LoadFile(s, u, args[1]))
-        return 1;
+        return kFailed;
     if (!ConfirmTransfer(s.UserPrompts(), false))
         return Fail(s, QStringLiteral("nothing was downloaded"));
     if (!s.GoOnline())
-        return 1;
+        return kFailed;
     return Summary(s, args[1], u, Transfer(s, u, mode + 10, range), "downloaded");
 }
 
@@ -226,7 +221,7 @@ int RunShow(Session& s) {
         return Fail(s, FileProblem(args[0], r));
     s.Out() << QString::fromUtf8(ExportDataSet(*format, r.data, args[0]));
     s.Out().flush();
-    return 0;
+    return kDone;
 }
 
 constexpr const char* kParts =

@@ -1,4 +1,5 @@
 // Finding the board on the serial ports of this computer.
+#include "cli/CliErrors.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
@@ -93,17 +94,19 @@ void PrintFinding(QTextStream& out, const PortFinding& f) {
 
 int RunDetect(Session& s) {
     if (s.Opts().simulate || !s.Opts().device.isEmpty()) {
-        s.Err() << "quarvelta-cli: detect probes the port numbers; it cannot be used with "
-                   "--simulate or --device\n";
-        return 2;
+        return Fail(s,
+                    QStringLiteral("detect probes the port numbers; it cannot be used with "
+                                   "--simulate or --device"),
+                    kUsageError);
     }
     const DetectArgs a = ParseArgs(s);
     if (a.usage)
         return ShowUsage(s, QStringLiteral("detect"));
     if (!a.ports) {
-        s.Err() << "quarvelta-cli: --ports takes port numbers from 1 to 99, such as 1-8 or "
-                   "1,3,17-20\n";
-        return 2;
+        return Fail(s,
+                    QStringLiteral("--ports takes port numbers from 1 to 99, such as 1-8 or "
+                                   "1,3,17-20"),
+                    kUsageError);
     }
     DetectionOptions options;
     options.ports = *a.ports;
@@ -146,7 +149,7 @@ int RunDetect(Session& s) {
         out << BoardsFoundText(boards) << '\n';
         out.flush();
     }
-    return boards.size() == 1 ? 0 : 1;
+    return boards.size() == 1 ? kDone : kFailed;
 }
 
 const CliRegister kDetect({

@@ -1,6 +1,7 @@
 // diff: what differs between the controller and a set-up file, or between two set-up files,
 // item by item and grouped by section. The controller's values are read into memory only.
 // Exit status as diff(1): 0 equal, 1 different, 2 trouble.
+#include "cli/CliErrors.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
@@ -17,16 +18,6 @@
 
 namespace quarvelta::cli {
 namespace {
-
-constexpr int kEqual = 0;
-constexpr int kDifferent = 1;
-constexpr int kTrouble = 2;
-
-int Trouble(Session& s, const QString& why) {
-    s.Err() << "quarvelta-cli: " << why << '\n';
-    s.Err().flush();
-    return kTrouble;
-}
 
 struct DiffArgs {
     QStringList files;
@@ -79,7 +70,7 @@ DiffArgs Parse(const QStringList& args, QString& error) {
 std::optional<DataSet> Load(Session& s, const QString& path) {
     const SdtReadResult r = ReadSetupFile(path);
     if (r.status != SdtStatus::Valid) {
-        Trouble(s, QStringLiteral("%1: not a readable set-up file (%2)").arg(path, r.why));
+        Fail(s, QStringLiteral("%1: not a readable set-up file (%2)").arg(path, r.why));
         return std::nullopt;
     }
     if (r.data.Version != VersionKey())
@@ -188,10 +179,10 @@ std::optional<CompareResult> CompareController(Session& s, const DataSet& file, 
     s.ProgressDone();
     if (step != DataTransfer::Step::Finished) {
         const int at = std::min(t.CurrentItem(), kDataCount);
-        Trouble(s, QStringLiteral("the controller's values could not be read: stopped at item %1 "
-                                  "(%2)")
-                       .arg(at)
-                       .arg(scratch.gDataSet.Address[size_t(at)]));
+        Fail(s, QStringLiteral("the controller's values could not be read: stopped at item %1 "
+                               "(%2)")
+                    .arg(at)
+                    .arg(scratch.gDataSet.Address[size_t(at)]));
         return std::nullopt;
     }
     const CompareSide fileSide{&file, nullptr};
@@ -207,25 +198,25 @@ int RunDiff(Session& s) {
     QString error;
     const DiffArgs a = Parse(s.Opts().args, error);
     if (!error.isEmpty()) {
-        Trouble(s, error);
+        Fail(s, error);
         return ShowUsage(s, QStringLiteral("diff"));
     }
     const std::optional<DataSet> last = Load(s, a.files.back());
     if (!last)
-        return kTrouble;
+        return kDiffTrouble;
     CompareResult r;
     int unread = 0;
     QString nameA = QStringLiteral("controller");
     if (a.files.size() == 2) {
         const std::optional<DataSet> first = Load(s, a.files.front());
         if (!first)
-            return kTrouble;
+            return kDiffTrouble;
         nameA = a.files.front();
         r = CompareDataSets({&*first, nullptr}, {&*last, nullptr}, 0, kDataCount, a.sections);
     } else {
         std::optional<CompareResult> c = CompareController(s, *last, a.sections, unread);
         if (!c)
-            return kTrouble;
+            return kDiffTrouble;
         r = std::move(*c);
     }
     if (a.format == ExportFormat::Text)
@@ -233,10 +224,12 @@ int RunDiff(Session& s) {
     else
         WriteDifferences(s, a.format, r, nameA, a.files.back(), unread);
     if (unread > 0)
-        return Trouble(s, QStringLiteral("%1 item(s) of %2 could not be read from the controller "
-                                         "(their addresses were refused); they show as \"-\"")
-                              .arg(unread)
-                              .arg(a.files.back()));
+        return Fail(s,
+                    QStringLiteral("%1 item(s) of %2 could not be read from the controller "
+                                   "(their addresses were refused); they show as \"-\"")
+                        .arg(unread)
+                        .arg(a.files.back()),
+                    kDiffTrouble);
     return r.Equal() ? kEqual : kDifferent;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/CliHelp.h"
 
+#include "cli/CliErrors.h"
+
 namespace quarvelta::cli {
 namespace {
 
@@ -101,16 +103,15 @@ int RunHelp(Session& s) {
         return ShowUsage(s, QStringLiteral("help"));
     if (args.isEmpty()) {
         s.Out() << OverviewText();
-        return 0;
+        return kDone;
     }
     const Command* c = FindCommand(args[0]);
     if (c == nullptr) {
-        s.Err() << "quarvelta-cli: " << QStringLiteral("unknown command \"%1\"").arg(args[0])
-                << '\n';
+        Fail(s, QStringLiteral("unknown command \"%1\"").arg(args[0]), kUsageError);
         return ShowUsage(s, QStringLiteral("help"));
     }
     s.Out() << CommandHelpText(*c);
-    return 0;
+    return kDone;
 }
 
 const CliRegister kHelp({

@@ -1,4 +1,5 @@
 // The link's own commands: read and write controller addresses, list the serial ports.
+#include "cli/CliErrors.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
@@ -59,8 +60,7 @@ bool Succeeded(Session& s, const QString& what, QString* reason = nullptr) {
         why = QStringLiteral("no answer from the target board");
         break;
     }
-    s.Err() << "quarvelta-cli: " << what << ": " << why << '\n';
-    s.Err().flush();
+    Fail(s, what + QStringLiteral(": ") + why);
     if (reason != nullptr)
         *reason = why;
     return false;
@@ -99,20 +99,20 @@ int RunRead(Session& s) {
         return ShowUsage(s, QStringLiteral("read"));
     for (const QString& a : addresses)
         if (!AddressAccepted(s, a))
-            return 1;
+            return kFailed;
     if (!s.GoOnline())
-        return 1;
+        return kFailed;
     QList<ReadOutcome> reads;
-    int status = 0;
+    int status = kDone;
     for (const QString& a : addresses) {
         ReadOutcome o{a, std::nullopt, QStringLiteral("not read: an earlier read failed")};
-        if (status == 0) {
+        if (status == kDone) {
             const QString value = s.Link().RSRead(a);
             if (Succeeded(s, QStringLiteral("read %1").arg(a), &o.error))
                 // As the passcode command, which never shows the passcode it replaces.
                 o.value = TouchesPasscode(a) ? QStringLiteral("****") : value;
             else
-                status = 1;
+                status = kFailed;
         }
         if (*format == ExportFormat::Text && o.value) {
             s.Out() << *o.value << '\n';
@@ -130,11 +130,11 @@ int RunWrite(Session& s) {
     if (args.size() != 2)
         return ShowUsage(s, QStringLiteral("write"));
     if (!AddressAccepted(s, args[0]) || !ValueAccepted(s, args[0], args[1]))
-        return 1;
+        return kFailed;
     if (!s.GoOnline())
-        return 1;
+        return kFailed;
     s.Link().RSWrite(args[0], args[1]);
-    return Succeeded(s, QStringLiteral("write %1").arg(args[0])) ? 0 : 1;
+    return Succeeded(s, QStringLiteral("write %1").arg(args[0])) ? kDone : kFailed;
 }
 
 int RunPorts(Session& s) {
@@ -153,7 +153,7 @@ int RunPorts(Session& s) {
                                      {QStringLiteral("present"), p.exists}};
     if (*format != ExportFormat::Text) {
         WriteRecords(s, *format, r);
-        return 0;
+        return kDone;
     }
     s.Out() << "port  device                 present\n";
     for (const QJsonObject& p : r.records)
@@ -163,7 +163,7 @@ int RunPorts(Session& s) {
                        .arg(p[QStringLiteral("present")].toBool() ? QStringLiteral("yes")
                                                                   : QStringLiteral("no"));
     s.Out().flush();
-    return 0;
+    return kDone;
 }
 
 const CliRegister kRead({

@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include "cli/CliErrors.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -43,9 +45,7 @@ std::optional<ExportFormat> TakeFormat(Session& s, QStringList& args) {
             continue;
         }
         if (!ExportFormatFromWord(word, format)) {
-            s.Err() << "quarvelta-cli: "
-                    << QStringLiteral("--format takes text, csv or json, not \"%1\"").arg(word)
-                    << '\n';
+            Fail(s, QStringLiteral("--format takes text, csv or json, not \"%1\"").arg(word));
             return std::nullopt;
         }
         args.removeAt(i--);

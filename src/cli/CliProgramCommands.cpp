@@ -1,4 +1,5 @@
 // Board identity, program download and upload, and the PLS channel operations.
+#include "cli/CliErrors.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
@@ -17,12 +18,6 @@
 namespace quarvelta::cli {
 namespace {
 
-int Fail(Session& s, const QString& why) {
-    s.Err() << "quarvelta-cli: " << why << '\n';
-    s.Err().flush();
-    return 1;
-}
-
 // A whole decimal number within 0..max (the link's 16-bit quantities and byte channels).
 std::optional<int> Number(const QString& text, int max) {
     bool ok = false;
@@ -38,7 +33,7 @@ int RunBoard(Session& s) {
     if (!format || !args.isEmpty())
         return ShowUsage(s, QStringLiteral("board"));
     if (!s.GoOnline())
-        return 1;
+        return kFailed;
     QString problem;
     const std::optional<BoardSummary> board = ReadBoardSummary(s.Link(), &problem);
     if (!board)
@@ -56,7 +51,7 @@ int RunBoard(Session& s) {
             {QStringLiteral("programRevision"), ReadValue(board->programRevision)},
             {QStringLiteral("programChecksum"), ReadValue(board->programChecksum)}};
         WriteRecords(s, *format, r);
-        return 0;
+        return kDone;
     }
     QTextStream& out = s.Out();
     out << "Firmware revision: " << board->firmwareRevision << '\n'
@@ -65,7 +60,7 @@ int RunBoard(Session& s) {
         << "Program revision:  " << board->programRevision << '\n'
         << "Program checksum:  " << board->programChecksum << '\n';
     out.flush();
-    return 0;
+    return kDone;
 }
 
 // Runs a program transfer to the end, with the record being moved on the session's progress
@@ -112,7 +107,7 @@ int RunProgramDownload(Session& s) {
     if (!link.ValidProgram())
         return Fail(s, QStringLiteral("%1: the program file set is not valid").arg(args[0]));
     if (!s.GoOnline())
-        return 1;
+        return kFailed;
     ProgramDownload transfer(link);
     const bool finished = RunTransfer(s, transfer);
     if (!link.ProgramFileProblem().isEmpty())
@@ -120,10 +115,10 @@ int RunProgramDownload(Session& s) {
                 << ": " << link.ProgramFileProblem() << '\n';
     s.Err().flush();
     if (!finished)
-        return 1;
+        return kFailed;
     s.Out() << "downloaded " << link.TransferRecordsDone() << " records\n";
     s.Out().flush();
-    return !verify || RunVerify(s, transfer) ? 0 : 1;
+    return !verify || RunVerify(s, transfer) ? kDone : kFailed;
 }
 
 int RunProgramUpload(Session& s) {
@@ -139,14 +134,14 @@ int RunProgramUpload(Session& s) {
     RSComm& link = s.Link();
     link.UploadFile(args[0]);
     if (!s.GoOnline())
-        return 1;
+        return kFailed;
     link.InUploadMode(true);
     ProgramUpload transfer(link);
     if (!RunTransfer(s, transfer))
-        return 1;
+        return kFailed;
     s.Out() << "uploaded " << link.TransferRecordsDone() << " records\n";
     s.Out().flush();
-    return 0;
+    return kDone;
 }
 
 // --- pls SUBCOMMAND ---
@@ -156,7 +151,7 @@ int Outcome(Session& s, bool ok, const char* what) {
         return Fail(s, QStringLiteral("%1 failed").arg(QLatin1String(what)));
     s.Out() << what << ": done\n";
     s.Out().flush();
-    return 0;
+    return kDone;
 }
 
 int PlsWord(Session& s, const QString& which) {
@@ -169,7 +164,7 @@ int PlsWord(Session& s, const QString& which) {
         return Fail(s, QStringLiteral("no answer from the PLS board"));
     s.Out() << v.trimmed() << '\n';
     s.Out().flush();
-    return 0;
+    return kDone;
 }
 
 int PlsConfigUpload(Session& s) {
@@ -181,7 +176,7 @@ int PlsConfigUpload(Session& s) {
         texts << QString::number(v);
     s.Out() << texts.join(u' ') << '\n';
     s.Out().flush();
-    return 0;
+    return kDone;
 }
 
 // Parses the numbers of a subcommand; channels are bytes, everything else a 16-bit quantity.
@@ -221,7 +216,7 @@ int RunPls(Session& s) {
     if (!shape || args.size() != shape->count || !n || (clear && sub != u"single"))
         return ShowUsage(s, QStringLiteral("pls"));
     if (!s.GoOnline())
-        return 1;
+        return kFailed;
     RSComm& link = s.Link();
     const std::vector<int>& v = *n;
     if (shape->count == 0 && sub != u"config-upload")
@@ -246,7 +241,7 @@ int RunPls(Session& s) {
     s.Out() << "state " << link.ChannelRecallState() << " position " << link.ChannelRecallPos()
             << '\n';
     s.Out().flush();
-    return 0;
+    return kDone;
 }
 
 const CliRegister kBoard({

@@ -1,5 +1,6 @@
 // report: prints a set-up file's data set as the printed report, into a PDF file. Needs no
 // board: everything printed comes from the file.
+#include "cli/CliErrors.h"
 #include "cli/CliSession.h"
 
 #include "data/SetupFile.h"
@@ -108,28 +109,22 @@ ReportArgs Parse(const QStringList& args, modReport& r, QString& error) {
     return a;
 }
 
-int Fail(Session& s, const QString& message, int code) {
-    s.Err() << "quarvelta-cli: " << message << '\n';
-    s.Err().flush();
-    return code;
-}
-
 int RunReport(Session& s) {
     modReport report;
     QString problem;
     const ReportArgs a = Parse(s.Opts().args, report, problem);
     if (!problem.isEmpty()) {
-        Fail(s, problem, 2);
+        Fail(s, problem, kUsageError);
         return ShowUsage(s, QStringLiteral("report"));
     }
     // Laying out text needs the font system, which only a GUI application object provides.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
-        return Fail(s, QStringLiteral("report: no font system in this program"), 1);
+        return Fail(s, QStringLiteral("report: no font system in this program"));
 
     SdtReadResult read = ReadSetupFile(a.input);
     if (read.status != SdtStatus::Valid)
-        return Fail(s, QStringLiteral("%1: not a readable set-up file (%2)").arg(a.input, read.why),
-                    1);
+        return Fail(s,
+                    QStringLiteral("%1: not a readable set-up file (%2)").arg(a.input, read.why));
     DataSet data = std::move(read.data);
     // As File Open does: a short file's missing items print as 0, a long file's extra ones not.
     ResizeToDataCount(data);
@@ -148,10 +143,10 @@ int RunReport(Session& s) {
         },
         a.page, modReport::PageTitle(title), &error);
     if (!ok)
-        return Fail(s, QStringLiteral("%1: %2").arg(a.output, error), 1);
+        return Fail(s, QStringLiteral("%1: %2").arg(a.output, error));
     s.Out() << a.output << ": " << pages << (pages == 1 ? " page\n" : " pages\n");
     s.Out().flush();
-    return 0;
+    return kDone;
 }
 
 const CliRegister kReport({

@@ -173,14 +173,6 @@ QList<Command> AllCommands() {
     return all;
 }
 
-int ShowUsage(Session& s, const QString& command) {
-    const Command* c = FindCommand(command);
-    s.Err() << "usage: quarvelta-cli " << (c != nullptr ? c->usage : command)
-            << "\nTry 'quarvelta-cli " << command << " --help'.\n";
-    s.Err().flush();
-    return 2;
-}
-
 std::unique_ptr<Session> CreateTerminalSession(Options options) {
     return std::make_unique<TerminalSession>(std::move(options));
 }

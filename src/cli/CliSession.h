@@ -76,9 +76,6 @@ void RegisterCommand(Command c);
 const Command* FindCommand(const QString& name);
 QList<Command> AllCommands();
 
-// The usage line of a command and where its help is, on stderr; 2, the usage error's status.
-int ShowUsage(Session& s, const QString& command);
-
 struct CliRegister {
     explicit CliRegister(Command c) { RegisterCommand(std::move(c)); }
 };

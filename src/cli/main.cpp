@@ -1,5 +1,6 @@
 // quarvelta-cli: the target board's memory from a terminal or a script, over the same link as
 // the windows.
+#include "cli/CliErrors.h"
 #include "cli/CliHelp.h"
 #include "cli/CliSession.h"
 #include "link/ProgramPaths.h"
@@ -116,7 +117,7 @@ CommandLine Parse(const QStringList& arguments) {
 
 int UsageError(const QString& message) {
     std::fprintf(stderr, "quarvelta-cli: %s\nTry 'quarvelta-cli --help'.\n", qPrintable(message));
-    return 2;
+    return kUsageError;
 }
 
 // Qt looks for a sandbox's file in the runtime folder while it starts the GUI application the
@@ -139,13 +140,13 @@ int ShowHelp(const CommandLine& cl) {
         topic = cl.opts.args.first();
     if (topic.isEmpty()) {
         std::fputs(qPrintable(OverviewText()), stdout);
-        return 0;
+        return kDone;
     }
     const Command* command = FindCommand(topic);
     if (command == nullptr)
         return UsageError(QStringLiteral("unknown command \"%1\"").arg(topic));
     std::fputs(qPrintable(CommandHelpText(*command)), stdout);
-    return 0;
+    return kDone;
 }
 
 } // namespace
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
         return UsageError(cl.error);
     if (cl.version) {
         std::puts(qPrintable(VersionText()));
-        return 0;
+        return kDone;
     }
     if (cl.help)
         return ShowHelp(cl);
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Session> session = CreateTerminalSession(cl.opts);
     if (const QString problem = session->TraceProblem(); !problem.isEmpty()) {
         std::fprintf(stderr, "quarvelta-cli: --trace: %s\n", qPrintable(problem));
-        return 1;
+        return kFailed;
     }
     const int status = command->run(*session);
     // A write that succeeded on its repeat may still have changed another byte: a script must
@@ -194,5 +195,5 @@ int main(int argc, char** argv) {
         bytes << QStringLiteral("B%1").arg(address);
     std::fprintf(stderr, "quarvelta-cli: a wrong echo may have changed %s; check %s\n",
                  qPrintable(bytes.join(QStringLiteral(", "))), stray.size() == 1 ? "it" : "them");
-    return status == 0 ? 1 : status;
+    return status == kDone ? kFailed : status;
 }

@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -59,50 +57,9 @@ QString ControlName(const char* kind, const QString& stem, int index) {
     return name;
 }
 
-QToolButton* ArrowButton(Qt::ArrowType arrow, const char* name, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setArrowType(arrow);
-    b->setAutoRepeat(true);
-    b->setFocusPolicy(Qt::NoFocus); // a step never takes the focus from the field
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    b->setFixedWidth(16);
-    return b;
-}
-
 } // namespace
 
-// --- Spinner ---
-
-UpDownSpinner::UpDownSpinner(QWidget* parent)
-    : QWidget(parent), mUp(ArrowButton(Qt::UpArrow, "up", this)),
-      mDown(ArrowButton(Qt::DownArrow, "down", this)) {
-    setFocusPolicy(Qt::NoFocus);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(mUp);
-    column->addWidget(mDown);
-    connect(mUp, &QToolButton::clicked, this, [this] { StepBy(1); });
-    connect(mDown, &QToolButton::clicked, this, [this] { StepBy(-1); });
-}
-
-void UpDownSpinner::SetRange(int minimum, int maximum) {
-    mMin = minimum;
-    mMax = std::max(minimum, maximum);
-}
-
-void UpDownSpinner::StepBy(int steps) {
-    const int from = std::clamp(mBuddy ? int(IntegerValue(mBuddy->text())) : mValue, mMin, mMax);
-    const int to = int(std::clamp<qint64>(qint64(from) + steps, mMin, mMax));
-    mValue = to;
-    const QString text = QString::number(to);
-    if (to == from && (!mBuddy || mBuddy->text() == text))
-        return;
-    if (mBuddy)
-        mBuddy->setText(text);
-    emit Changed(to);
-}
+// --- Field ---
 
 EntryFieldWidgets MakeEntryField(QWidget& parent, const QString& stem, int index, int minimum,
                                  int maximum) {

@@ -1,6 +1,6 @@
 #pragma once
-// Numeric entry fields on Qt widgets: the up-down spinner and the binding of text boxes to the
-// entry-field state machine (windows/EntryField.h).
+// Numeric entry fields on Qt widgets: text boxes with their up-down spinners (ui/uiUpDown.h)
+// bound to the entry-field state machine (data/EntryField.h).
 //
 // How a window uses them:
 //
@@ -53,6 +53,7 @@
 // up in one pass, and typing stays as smooth as one request allows. Focus changes with the
 // window's activation, menus and the message boxes themselves are not field changes.
 #include "data/EntryField.h"
+#include "ui/uiUpDown.h"
 
 #include <QLineEdit>
 #include <QList>
@@ -64,44 +65,11 @@
 #include <vector>
 
 class QKeyEvent;
-class QToolButton;
 
 namespace quarvelta {
 
 class Prompts;
 class RefreshDriver;
-
-// The up-down spinner attached to a text box: its arrows step the value by 1 within its
-// minimum and maximum (no wrap-around) and put the new value into the text box. The value a
-// step starts from is the text box's integer value, held to the limits.
-class UpDownSpinner final : public QWidget {
-    Q_OBJECT
-public:
-    explicit UpDownSpinner(QWidget* parent = nullptr);
-
-    void SetBuddy(QLineEdit* buddy) { mBuddy = buddy; }
-    int Minimum() const { return mMin; }
-    int Maximum() const { return mMax; }
-    // Changes the limits only: neither the text nor the value is touched, and no Changed.
-    void SetRange(int minimum, int maximum);
-    int Value() const { return mValue; }
-    // As a click on the up (steps > 0) or down arrow: emits Changed when the value moved.
-    void StepBy(int steps);
-
-    QToolButton* UpButton() const { return mUp; }
-    QToolButton* DownButton() const { return mDown; }
-
-signals:
-    void Changed(int value);
-
-private:
-    QPointer<QLineEdit> mBuddy;
-    QToolButton* mUp;
-    QToolButton* mDown;
-    int mMin = 0;
-    int mMax = 100;
-    int mValue = 0;
-};
 
 // A text box and its spinner, named "txt" + stem + "(index)" and "upd" + stem + "(index)"
 // (without "(index)" when index < 0), side by side in row.

@@ -1,52 +1,57 @@
 #include "ui/uiUpDown.h"
 
+#include "data/EntryField.h"
+
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace quarvelta {
+namespace {
 
-UpDown::UpDown(QLineEdit& buddy, int minimum, int maximum, QWidget* parent)
-    : QAbstractSpinBox(parent), mBuddy(buddy), mMinimum(minimum), mMaximum(maximum),
-      mValueOf([](const QString& t) { return t.trimmed().toInt(); }) {
-    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    setFrame(false);
-    lineEdit()->setReadOnly(true); // the buddy is where the number is typed
-    lineEdit()->setFocusPolicy(Qt::NoFocus);
-    setFocusPolicy(Qt::NoFocus); // the arrows are clicked; the keyboard steps in the buddy
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+QToolButton* ArrowButton(Qt::ArrowType arrow, const char* name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setArrowType(arrow);
+    b->setAutoRepeat(true);
+    b->setFocusPolicy(Qt::NoFocus); // a step never takes the focus from the field
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    b->setFixedWidth(16);
+    return b;
 }
 
-int UpDown::Current() const {
-    return std::clamp(mValueOf(mBuddy.text()), mMinimum, mMaximum);
+} // namespace
+
+UpDownSpinner::UpDownSpinner(QWidget* parent)
+    : QWidget(parent), mValueOf([](const QString& t) { return int(IntegerValue(t)); }),
+      mUp(ArrowButton(Qt::UpArrow, "up", this)), mDown(ArrowButton(Qt::DownArrow, "down", this)) {
+    setFocusPolicy(Qt::NoFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(mUp);
+    column->addWidget(mDown);
+    connect(mUp, &QToolButton::clicked, this, [this] { StepBy(1); });
+    connect(mDown, &QToolButton::clicked, this, [this] { StepBy(-1); });
 }
 
-void UpDown::stepBy(int steps) {
-    const int v = std::clamp(Current() + steps, mMinimum, mMaximum);
-    mBuddy.setText(QString::number(v));
-    if (onChange)
-        onChange(v);
+void UpDownSpinner::SetRange(int minimum, int maximum) {
+    mMin = minimum;
+    mMax = std::max(minimum, maximum);
 }
 
-QAbstractSpinBox::StepEnabled UpDown::stepEnabled() const {
-    const int v = Current();
-    StepEnabled e = StepNone;
-    if (v < mMaximum)
-        e |= StepUpEnabled;
-    if (v > mMinimum)
-        e |= StepDownEnabled;
-    return e;
-}
-
-// As wide as the arrows, as high as the buddy.
-QSize UpDown::sizeHint() const {
-    QStyleOptionSpinBox opt;
-    initStyleOption(&opt);
-    opt.rect = QRect(0, 0, 100, mBuddy.sizeHint().height());
-    const QRect up = style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, this);
-    return {std::max(up.width(), 12) + 2, mBuddy.sizeHint().height()};
+void UpDownSpinner::StepBy(int steps) {
+    const int from = std::clamp(mBuddy ? mValueOf(mBuddy->text()) : mValue, mMin, mMax);
+    const int to = int(std::clamp<qint64>(qint64(from) + steps, mMin, mMax));
+    mValue = to;
+    const QString text = QString::number(to);
+    if (to == from && (!mBuddy || mBuddy->text() == text))
+        return;
+    if (mBuddy)
+        mBuddy->setText(text);
+    emit Changed(to);
 }
 
 } // namespace quarvelta

@@ -1,41 +1,47 @@
 #pragma once
-#include <QAbstractSpinBox>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
 class QLineEdit;
+class QToolButton;
 
 namespace quarvelta {
 
-// An up-down spinner attached to a text box: only its arrows are shown; a step takes the
-// box's number (clamped into the spinner's range), moves it by one within the range, puts it
-// into the box and tells the owner.
-class UpDown final : public QAbstractSpinBox {
+// The up-down spinner attached to a text box: its arrows step the value by 1 within its
+// minimum and maximum (no wrap-around) and put the new value into the text box. The value a
+// step starts from is the text box's value, held to the limits; by default the text's integer
+// value (IntegerValue), or the owner's rule for its field (SetValueOf).
+class UpDownSpinner final : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(int minimum READ Minimum)
-    Q_PROPERTY(int maximum READ Maximum)
 public:
-    UpDown(QLineEdit& buddy, int minimum, int maximum, QWidget* parent = nullptr);
+    explicit UpDownSpinner(QWidget* parent = nullptr);
 
-    int Minimum() const { return mMinimum; }
-    int Maximum() const { return mMaximum; }
-    // The value the arrows start from for a text; the owner's rule for its field.
+    void SetBuddy(QLineEdit* buddy) { mBuddy = buddy; }
     void SetValueOf(std::function<int(const QString&)> valueOf) { mValueOf = std::move(valueOf); }
-    std::function<void(int)> onChange;
+    int Minimum() const { return mMin; }
+    int Maximum() const { return mMax; }
+    // Changes the limits only: neither the text nor the value is touched, and no Changed.
+    void SetRange(int minimum, int maximum);
+    int Value() const { return mValue; }
+    // As a click on the up (steps > 0) or down arrow: emits Changed when the value moved.
+    void StepBy(int steps);
 
-    void stepBy(int steps) override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QToolButton* UpButton() const { return mUp; }
+    QToolButton* DownButton() const { return mDown; }
 
-protected:
-    StepEnabled stepEnabled() const override;
+signals:
+    void Changed(int value);
 
 private:
-    int Current() const;
-
-    QLineEdit& mBuddy;
-    int mMinimum, mMaximum;
+    QPointer<QLineEdit> mBuddy;
     std::function<int(const QString&)> mValueOf;
+    QToolButton* mUp;
+    QToolButton* mDown;
+    int mMin = 0;
+    int mMax = 100;
+    int mValue = 0;
 };
 
 } // namespace quarvelta

@@ -1,4 +1,5 @@
 #include "ui/uiUtility.h"
+#include "ui/uiControlNames.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -8,6 +9,10 @@
 #include <QWidget>
 
 namespace quarvelta {
+
+QString Indexed(const char* name, int i) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
 
 void CenterForm(QWidget& form) {
     QScreen* screen = form.screen() != nullptr ? form.screen() : QGuiApplication::primaryScreen();

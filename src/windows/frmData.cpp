@@ -2,6 +2,7 @@
 
 #include "data/modUtility.h"
 #include "link/RSComm.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiUtility.h"
 
 #include <QGridLayout>
@@ -16,10 +17,6 @@ namespace quarvelta {
 namespace {
 
 constexpr const char* kResetAddress = "B43";
-
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "data/IOStates.h"
 #include "link/RSComm.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiUtility.h"
 
 #include <QFrame>
@@ -54,10 +55,6 @@ constexpr const char* kSlot00Tip[frmDisplayIO::kSlotRows] = {"Ductor Control - A
                                                              "Ductor Feedback Sensor #8"};
 
 enum Step { kF80 = 0, kF81 = 1, kLastValue = 10, kW170 = 11, kB100 = 12, kB131 = 13, kW110 = 14 };
-
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
 
 // "(B100.0)    0:": four blanks before a one-digit bit number, two before a two-digit one
 // (the slot numbers bits 8..15 as 10..17).

@@ -4,6 +4,7 @@
 #include "report/ReportSetup.h"
 #include "report/modReport.h"
 #include "ui/ShellContext.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiUtility.h"
 
 #include <QButtonGroup>
@@ -22,10 +23,6 @@
 
 namespace quarvelta {
 namespace {
-
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
 
 // Focus that comes back from a message box or a menu is no entry into the box, nor a leaving.
 bool WindowFocusChange(Qt::FocusReason r) {

@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/modUtility.h"
 #include "link/RSComm.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiUtility.h"
 
 #include <QCheckBox>
@@ -32,10 +33,6 @@ constexpr SetupItem kItems[] = {
     {"", "B694", 0, 255},
 };
 constexpr int kMaskStep = frmSetup::kFieldCount; // the refresh step (and item) of the mask
-
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
 
 } // namespace
 

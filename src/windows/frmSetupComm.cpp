@@ -45,15 +45,33 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     setObjectName(QStringLiteral("frmSetupComm"));
     setWindowTitle(QStringLiteral("Comm Port Settings"));
     setModal(true);
+    QGroupBox* fraCommPort = MakePortFrame();
+    QGroupBox* fraPortSpeed = MakeSpeedFrame();
+    MakeButtons();
+    LayOut(*fraCommPort, *fraPortSpeed);
 
+    CurrentSettings();
+    WatchPortDevices();
+    connect(qApp, &QApplication::focusChanged, this, &frmSetupComm::FocusChanged);
+
+    txtCommPort->setFocus();
+    SelectText(*txtCommPort);
+    adjustSize();
+    CenterForm(*this);
+}
+
+// The port number field with its spinner and, beside it, the device the number stands for.
+QGroupBox* frmSetupComm::MakePortFrame() {
     auto* fraCommPort = new QGroupBox(QStringLiteral("Comm Port"), this);
     fraCommPort->setObjectName(QStringLiteral("fraCommPort"));
     txtCommPort = new QLineEdit(fraCommPort);
     txtCommPort->setObjectName(QStringLiteral("txtCommPort"));
     txtCommPort->setFixedWidth(txtCommPort->fontMetrics().horizontalAdvance(u'0') * 5 + 12);
     txtCommPort->installEventFilter(this);
-    updCommPort = new UpDown(*txtCommPort, kFirstPortNumber, kLastPortNumber, fraCommPort);
+    updCommPort = new UpDownSpinner(fraCommPort);
     updCommPort->setObjectName(QStringLiteral("updCommPort"));
+    updCommPort->SetRange(kFirstPortNumber, kLastPortNumber);
+    updCommPort->SetBuddy(txtCommPort);
     updCommPort->SetValueOf(PortFieldValue);
     lblPortDevice = new QLabel(fraCommPort);
     lblPortDevice->setObjectName(QStringLiteral("lblPortDevice"));
@@ -65,7 +83,10 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     field->addWidget(lblPortDevice, 1);
     auto* portBox = new QVBoxLayout(fraCommPort);
     portBox->addLayout(field);
+    return fraCommPort;
+}
 
+QGroupBox* frmSetupComm::MakeSpeedFrame() {
     auto* fraPortSpeed = new QGroupBox(QStringLiteral("Port Speed"), this);
     fraPortSpeed->setObjectName(QStringLiteral("fraPortSpeed"));
     auto* speedBox = new QVBoxLayout(fraPortSpeed);
@@ -75,7 +96,11 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
         optPortSpeed[i]->setObjectName(QStringLiteral("optPortSpeed(%1)").arg(i));
         speedBox->addWidget(optPortSpeed[i]);
     }
+    return fraPortSpeed;
+}
 
+// Save, Cancel and Find Board, with the labels for the ports present and what Find Board found.
+void frmSetupComm::MakeButtons() {
     lblPortsPresent = new QLabel(this);
     lblPortsPresent->setObjectName(QStringLiteral("lblPortsPresent"));
     lblPortsPresent->setWordWrap(true);
@@ -97,10 +122,12 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     connect(cmdFindBoard, &QPushButton::clicked, this, [this] { FindBoard(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { Save(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
+}
 
+void frmSetupComm::LayOut(QGroupBox& fraCommPort, QGroupBox& fraPortSpeed) {
     auto* frames = new QHBoxLayout;
-    frames->addWidget(fraCommPort, 1);
-    frames->addWidget(fraPortSpeed);
+    frames->addWidget(&fraCommPort, 1);
+    frames->addWidget(&fraPortSpeed);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdFindBoard);
     buttons->addStretch(1);
@@ -112,19 +139,15 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     layout->addWidget(lblFindBoard);
     layout->addLayout(buttons);
     setMinimumWidth(440);
+}
 
-    CurrentSettings();
+// The device labels follow the field, and the computer's ports while the window is open.
+void frmSetupComm::WatchPortDevices() {
     ShowPortDevices();
     connect(txtCommPort, &QLineEdit::textChanged, this, [this] { ShowPortDevices(); });
     mDeviceTimer.setParent(this);
     connect(&mDeviceTimer, &QTimer::timeout, this, [this] { ShowPortDevices(); });
     mDeviceTimer.start(kDeviceCheckMs);
-    connect(qApp, &QApplication::focusChanged, this, &frmSetupComm::FocusChanged);
-
-    txtCommPort->setFocus();
-    SelectText(*txtCommPort);
-    adjustSize();
-    CenterForm(*this);
 }
 
 // The focus leaves the window's fields while they are being destroyed: the focus handler must
@@ -190,7 +213,7 @@ bool frmSetupComm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtCommPort && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            updCommPort->stepBy(key == Qt::Key_Up ? 1 : -1);
+            updCommPort->StepBy(key == Qt::Key_Up ? 1 : -1);
             return true;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,7 +14,7 @@ class QRadioButton;
 namespace quarvelta {
 
 class ShellContext;
-class UpDown;
+class UpDownSpinner;
 struct SettingsFileProblem;
 
 // The comm port settings window: the port number and speed of Support/RSPort.cfg, written back
@@ -40,6 +41,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QGroupBox* MakePortFrame();
+    QGroupBox* MakeSpeedFrame();
+    void MakeButtons();
+    void LayOut(QGroupBox& fraCommPort, QGroupBox& fraPortSpeed);
+    void WatchPortDevices();
     void CurrentSettings();
     // The port field check; on a refusal the message, and the focus back in the field.
     bool CheckPortField();
@@ -55,7 +61,7 @@ private:
     QList<int> mProbePorts;
 
     QLineEdit* txtCommPort;
-    UpDown* updCommPort;
+    UpDownSpinner* updCommPort;
     std::array<QRadioButton*, 2> optPortSpeed;
     QPushButton* cmdSave;
     QPushButton* cmdCancel;

@@ -4,6 +4,7 @@
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "ui/StepRunner.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiUtility.h"
 
 #include <QGridLayout>
@@ -20,10 +21,6 @@ namespace quarvelta {
 namespace {
 
 constexpr const char* kNoBoard = "Cannot Communicate with Target Board.";
-
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
 
 QLabel* Label(const QString& caption, QWidget* parent, const QString& name = {}) {
     auto* l = new QLabel(caption, parent);

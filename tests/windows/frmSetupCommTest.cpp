@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -217,21 +218,25 @@ TEST_F(SetupCommTest, PortFieldAcceptsOnly1To99) {
 
 TEST_F(SetupCommTest, TheSpinnerStepsWithinItsRange) {
     Show();
-    auto* upd = Control<UpDown>(QStringLiteral("updCommPort"));
-    EXPECT_EQ(upd->property("minimum").toInt(), 1);
-    EXPECT_EQ(upd->property("maximum").toInt(), 99);
+    auto* upd = Control<UpDownSpinner>(QStringLiteral("updCommPort"));
+    EXPECT_EQ(upd->Minimum(), 1);
+    EXPECT_EQ(upd->Maximum(), 99);
     Port()->setText(QStringLiteral("98"));
-    upd->stepUp();
+    upd->UpButton()->click();
     EXPECT_EQ(Port()->text(), QStringLiteral("99"));
-    upd->stepUp();
+    upd->UpButton()->click();
     EXPECT_EQ(Port()->text(), QStringLiteral("99"));
     Port()->setText(QStringLiteral("2"));
     QTest::keyClick(Port(), Qt::Key_Down); // the arrow keys in the field step it too
     EXPECT_EQ(Port()->text(), QStringLiteral("1"));
-    upd->stepDown();
+    upd->DownButton()->click();
     EXPECT_EQ(Port()->text(), QStringLiteral("1"));
     Port()->setText(QStringLiteral("x"));
-    upd->stepUp();
+    upd->UpButton()->click();
+    EXPECT_EQ(Port()->text(), QStringLiteral("2"));
+    // It starts from the number the port field's check reads, not from leading digits.
+    Port()->setText(QStringLiteral("12abc"));
+    upd->UpButton()->click();
     EXPECT_EQ(Port()->text(), QStringLiteral("2"));
 }
 

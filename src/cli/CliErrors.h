@@ -1,0 +1,27 @@
+#pragma once
+// How a quarvelta-cli command ends when it cannot do what it was asked: its message on stderr
+// and the exit status a script tests.
+
+class QString;
+
+namespace quarvelta::cli {
+
+class Session;
+
+// The exit status of a run.
+constexpr int kDone = 0;       // the command did what it was asked
+constexpr int kFailed = 1;     // refused, failed, or no answer from the board
+constexpr int kUsageError = 2; // the call itself is wrong (command, option, arguments)
+
+// diff's own: how the two sides compare.
+constexpr int kEqual = 0;
+constexpr int kDifferent = 1;
+constexpr int kDiffTrouble = 2; // a side could not be read, or the call is wrong
+
+// "quarvelta-cli: " + why on stderr; returns status.
+int Fail(Session& s, const QString& why, int status = kFailed);
+
+// The usage line of a command and where its help is, on stderr; returns kUsageError.
+int ShowUsage(Session& s, const QString& command);
+
+} // namespace quarvelta::cli
