@@ -11,7 +11,7 @@
 #include "link/RSComm.h"
 #include "report/modReport.h"
 #include "ui/BackgroundUpdate.h"
-#include "ui/LinkPasses.h"
+#include "ui/LinkScheduler.h"
 #include "ui/RefreshDriver.h"
 #include "ui/uiControlNames.h"
 #include "ui/uiHelpViewer.h"
@@ -80,6 +80,9 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
     gRSComm->SetWaitHook([this](bool waiting) { LinkWaiting(waiting); });
+    mScheduler = new LinkScheduler(*gRSComm, this);
+    mScheduler->Provide(*this); // the dialogs the main window opens find it too
+    mBackgroundClient = mScheduler->Add(*this, [this] { BackgroundUpdate(); });
     mLinkTrace = std::make_unique<LinkTrace>(s.clock);
     mLinkTrace->Watch(*gRSComm);
     SetChildWindow(0, [](ShellContext& s) -> QWidget* { return new frmMain(s); });
@@ -203,21 +206,11 @@ void frmMDIMain::LinkWaiting(bool waiting) {
 
 // --- Background update ---
 
+// The alarm byte is read when the scheduler gives the background its turn: never in a pass
+// of the event loop in which another request has been made.
 void frmMDIMain::BackgroundTimerTick() {
-    if (mShutDown || mBackgroundRetryDue)
-        return;
-    if (gRSComm->OnlineMode && !gRSComm->CommError && !LinkPasses::MayRequest(this)) {
-        // A window's step has asked the board in this pass of the event loop: the alarm byte
-        // is read on a later one.
-        mBackgroundRetryDue = true;
-        QTimer::singleShot(0, this, [this] {
-            mBackgroundRetryDue = false;
-            BackgroundTimerTick();
-        });
-        return;
-    }
-    LinkPasses::Withdraw(this); // offline meanwhile, say: no request of its own to wait for
-    BackgroundUpdate();
+    if (!mShutDown)
+        mScheduler->SetDue(mBackgroundClient, 0);
 }
 
 void frmMDIMain::BackgroundUpdate() {

@@ -23,6 +23,7 @@ class Clock;
 class CompareCommands;
 class FileDialogs;
 class HelpViewer;
+class LinkScheduler;
 class LinkTrace;
 class LinkTraceFile;
 class Prompts;
@@ -59,6 +60,7 @@ public:
 
     // --- For the child windows and dialogs (ShellContext) ---
     RSComm& Link() override { return *gRSComm; }
+    LinkScheduler& Scheduler() override { return *mScheduler; }
     modUtility& Utility() override { return mU; }
     modReport& Report() override { return mReport; }
     Prompts& UserPrompts() override { return mPrompts; }
@@ -188,7 +190,8 @@ private:
 
     QMdiArea* mArea = nullptr;
     QTimer mBackgroundTimer;
-    bool mBackgroundRetryDue = false; // a tick put off to a later pass of the event loop
+    LinkScheduler* mScheduler = nullptr; // a child of this window
+    int mBackgroundClient = 0;
     QTimer mClockTimer;
     std::array<QLabel*, 4> mPanels{};
     QPointer<HelpViewer> mHelpViewer;

@@ -7,6 +7,7 @@ class QDialog;
 namespace quarvelta {
 
 class FileDialogs;
+class LinkScheduler;
 class Prompts;
 class RSComm;
 class modReport;
@@ -17,6 +18,8 @@ public:
     virtual ~ShellContext() = default;
 
     virtual RSComm& Link() = 0;
+    // Who gets the link on each pass of the event loop: every timed request goes through it.
+    virtual LinkScheduler& Scheduler() = 0;
     virtual modUtility& Utility() = 0;
     virtual modReport& Report() = 0;
     virtual Prompts& UserPrompts() = 0;

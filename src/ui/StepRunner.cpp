@@ -1,21 +1,36 @@
 #include "ui/StepRunner.h"
 
 #include "link/RSComm.h"
-#include "ui/LinkPasses.h"
-
-#include <QPointer>
 
 namespace quarvelta {
 
+StepRunner::StepRunner(LinkScheduler& scheduler, RSComm& link, QObject& owner,
+                       std::function<Next()> step)
+    : QObject(&owner), mLink(link), mStep(std::move(step)), mScheduler(&scheduler) {}
+
 StepRunner::StepRunner(RSComm& link, QObject& owner, std::function<Next()> step)
-    : QObject(&owner), mLink(link), mStep(std::move(step)) {
-    mTimer.setSingleShot(true);
-    connect(&mTimer, &QTimer::timeout, this, [this] { TimedTurn(); });
+    : QObject(&owner), mLink(link), mStep(std::move(step)) {}
+
+StepRunner::~StepRunner() {
+    if (!mScheduler.isNull() && mClient != 0)
+        mScheduler->Remove(mClient);
+}
+
+// The scheduler is looked up when the runner first starts: by then its window has its place.
+void StepRunner::Join() {
+    if (mClient != 0 && !mScheduler.isNull())
+        return;
+    if (mScheduler.isNull())
+        mScheduler = LinkScheduler::Find(*this);
+    if (mScheduler.isNull())
+        mScheduler = new LinkScheduler(mLink, this);
+    mClient = mScheduler->Add(*this, [this] { Turn(); });
 }
 
 void StepRunner::Start() {
     if (mRunning)
         return;
+    Join();
     mRunning = true;
     mLast = Next::Now;
     Reschedule();
@@ -23,13 +38,11 @@ void StepRunner::Start() {
 
 void StepRunner::Stop() {
     mRunning = false;
-    mTimer.stop();
-    LinkPasses::Withdraw(this);
+    Reschedule();
 }
 
 void StepRunner::Pause() {
     ++mPauses;
-    LinkPasses::Withdraw(this);
     Reschedule();
 }
 
@@ -39,32 +52,17 @@ void StepRunner::Resume() {
     Reschedule();
 }
 
-void StepRunner::Schedule(int interval) {
-    if (!mTimer.isActive() || mTimer.interval() != interval)
-        mTimer.start(interval);
-}
-
 void StepRunner::Reschedule() {
-    if (!mRunning) {
-        mTimer.stop();
-        return;
-    }
-    if (mPauses > 0)
-        Schedule(kIdleMs);
+    if (!mRunning)
+        mInterval = -1;
+    else if (mPauses > 0)
+        mInterval = kIdleMs;
     else if (mLink.Busy())
-        Schedule(kBusyRetryMs);
+        mInterval = kBusyRetryMs;
     else
-        Schedule(mLast == Next::Now ? 0 : kIdleMs);
-}
-
-void StepRunner::TimedTurn() {
-    // Another request in this pass of the event loop (a key's, another runner's): the step
-    // comes on the next pass.
-    if (mRunning && !mInStep && mPauses == 0 && !mLink.Busy() && !LinkPasses::MayRequest(this)) {
-        mTimer.start(0);
-        return;
-    }
-    Turn();
+        mInterval = mLast == Next::Now ? 0 : kIdleMs;
+    if (!mScheduler.isNull() && mClient != 0)
+        mScheduler->SetDue(mClient, mInterval);
 }
 
 bool StepRunner::Turn() {

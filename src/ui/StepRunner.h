@@ -1,8 +1,10 @@
 #pragma once
 // Runs work that goes request by request (a refresh cycle, a data or program transfer, a label
-// recall, a first pass) one step per event-loop turn.
+// recall, a first pass) one step per turn the link scheduler gives it.
+#include "ui/LinkScheduler.h"
+
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
 #include <functional>
 
@@ -21,12 +23,16 @@ public:
     };
     // While the link is busy (one of its messages is open and runs the event loop) a turn
     // makes no request and is tried again after this long.
-    static constexpr int kBusyRetryMs = 50;
+    static constexpr int kBusyRetryMs = LinkScheduler::kBusyRetryMs;
     static constexpr int kIdleMs = 250;
 
     // The runner is a child of its owner, so it goes with it: nothing runs after the owner
-    // has been deleted.
+    // has been deleted. Its turns come from `scheduler`.
+    StepRunner(LinkScheduler& scheduler, RSComm& link, QObject& owner, std::function<Next()> step);
+    // The same on the scheduler the owner finds (LinkScheduler::Find) when the runner starts;
+    // without one, on a scheduler of the runner's own.
     StepRunner(RSComm& link, QObject& owner, std::function<Next()> step);
+    ~StepRunner() override;
 
     void Start();
     void Stop();
@@ -37,23 +43,24 @@ public:
     void Resume();
     bool Paused() const { return mPauses > 0; }
 
-    // Runs one turn now, as the timer would (but without waiting for a pass of the event loop
-    // free of other requests): nothing while stopped, paused, busy or inside a
+    // Runs one turn now, as the scheduler would (but without waiting for a pass of the event
+    // loop free of other requests): nothing while stopped, paused, busy or inside a
     // step already. True when a step ran.
     bool Turn();
     // Number of steps run so far.
     qint64 Steps() const { return mSteps; }
-    // The interval of the next scheduled turn (-1 when none is scheduled).
-    int PendingInterval() const { return mTimer.isActive() ? mTimer.interval() : -1; }
+    // The interval of the next turn asked for (-1 when none is).
+    int PendingInterval() const { return mRunning ? mInterval : -1; }
 
 private:
-    void TimedTurn();
-    void Schedule(int interval);
+    void Join();
     void Reschedule();
 
     RSComm& mLink;
     std::function<Next()> mStep;
-    QTimer mTimer;
+    QPointer<LinkScheduler> mScheduler;
+    int mClient = 0;
+    int mInterval = -1;
     Next mLast = Next::Now;
     bool mRunning = false;
     bool mInStep = false;

@@ -1,7 +1,7 @@
 #include "ui/uiEntryField.h"
 
 #include "link/Prompts.h"
-#include "ui/RefreshDriver.h"
+#include "ui/LinkScheduler.h"
 #include "ui/uiUtility.h"
 
 #include <QApplication>
@@ -85,10 +85,6 @@ EntryFieldBinding::EntryFieldBinding(QWidget& window, EntryFieldClient& client, 
     : QObject(&window), mState(*this, client), mPrompts(prompts), mWindow(&window),
       mSink(&focusSink), mInputHold(new InputHold(this)) {
     window.installEventFilter(this);
-    mHold.setSingleShot(true);
-    mHold.setTimerType(Qt::PreciseTimer);
-    mHold.setInterval(kHoldMs);
-    connect(&mHold, &QTimer::timeout, this, &EntryFieldBinding::EndHold);
 }
 
 EntryFieldBinding::~EntryFieldBinding() {
@@ -212,20 +208,20 @@ void EntryFieldBinding::RunLostFocus() {
 }
 
 void EntryFieldBinding::HoldRefresh() {
-    if (!mHold.isActive() && mWindow != nullptr)
-        for (RefreshDriver* d : mWindow->findChildren<RefreshDriver*>()) {
-            d->Pause();
-            mHeldDrivers.push_back(d);
-        }
-    mHold.start();
+    if (mHolding)
+        return;
+    LinkScheduler* scheduler = mWindow != nullptr ? LinkScheduler::Find(*mWindow) : nullptr;
+    if (scheduler == nullptr) {
+        RunLostFocus(); // nothing timed shares the link with this window
+        return;
+    }
+    mHolding = true;
+    scheduler->AfterUser(*this, [this] { EndHold(); });
 }
 
 void EntryFieldBinding::EndHold() {
+    mHolding = false;
     RunLostFocus();
-    // Resumed from a timer, the refresh's next step comes in a later pass of the event loop.
-    for (const QPointer<RefreshDriver>& d : std::exchange(mHeldDrivers, {}))
-        if (!d.isNull())
-            d->Resume();
 }
 
 void EntryFieldBinding::RefuseAfterFocusChange(int i, const Refusal& refusal) {

@@ -47,7 +47,7 @@
 // own focus change, so the widget it was going to never gets it (no editing begins there,
 // nothing is committed there), the click that caused it is swallowed, and the message follows
 // on the next turn of the event loop. Exactly one message per refusal, and no focus ping-pong.
-// Every event that may commit holds the window's refresh for a moment (HoldRefresh); the
+// Every event that may commit holds the window's refresh to the next pass (HoldRefresh); the
 // lost-focus run of an accepted entry comes when the hold ends, after which the refresh goes
 // on in a later pass of the event loop: a commit's writes and the refresh's reads never pile
 // up in one pass, and typing stays as smooth as one request allows. Focus changes with the
@@ -69,7 +69,6 @@ class QKeyEvent;
 namespace quarvelta {
 
 class Prompts;
-class RefreshDriver;
 
 // A text box and its spinner, named "txt" + stem + "(index)" and "upd" + stem + "(index)"
 // (without "(index)" when index < 0), side by side in row.
@@ -104,13 +103,13 @@ public:
     // A refusal is on its way to its message.
     bool RefusalPending() const { return mRefusing; }
 
-    // Holds the window's refresh cycle for a few milliseconds, so that a request of the
-    // window's own (a commit's write) and a refresh request never share a pass of the event
-    // loop. The fields hold it after every event that may commit; a window calls it after a
-    // write of its own (a check box, a button).
+    // Holds the window's refresh until the user's work is done: the end of the hold (the
+    // lost-focus run) comes first on the link scheduler's next pass, before any timed request,
+    // so a commit's write and a refresh request never share a pass of the event loop. The
+    // fields hold it after every event that may commit; a window calls it after a write of
+    // its own (a check box, a button).
     void HoldRefresh();
-    bool Holding() const { return mHold.isActive(); }
-    static constexpr int kHoldMs = 5;
+    bool Holding() const { return mHolding; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -151,8 +150,7 @@ private:
     bool mQuiet = false; // the binding's own focus move: no field event
     bool mShown = false;
     int mLostFocusDue = -1; // the field whose lost-focus run comes when the hold ends
-    QTimer mHold;
-    QList<QPointer<RefreshDriver>> mHeldDrivers;
+    bool mHolding = false;  // the end of the hold is due on the scheduler's next pass
 };
 
 } // namespace quarvelta

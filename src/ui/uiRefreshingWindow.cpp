@@ -1,15 +1,27 @@
 #include "ui/uiRefreshingWindow.h"
 
+#include "ui/LinkScheduler.h"
 #include "ui/uiUtility.h"
 
 #include <QPointer>
 
 namespace quarvelta {
 
+namespace {
+
+// The window's runners (its refresh driver's among them) and entry fields find the shell's
+// scheduler from the window.
+QObject& Provided(ShellContext& shell, QObject& window) {
+    shell.Scheduler().Provide(window);
+    return window;
+}
+
+} // namespace
+
 RefreshingWindow::RefreshingWindow(ShellContext& shell, QWidget* parent)
     : QWidget(parent), mShell(shell),
       mRefresh(new RefreshDriver(
-          *this, shell.Link(), [&shell] { shell.SetCommMode(); }, *this)) {
+          *this, shell.Link(), [&shell] { shell.SetCommMode(); }, Provided(shell, *this))) {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
@@ -24,7 +36,7 @@ void RefreshingWindow::showEvent(QShowEvent* event) {
 RefreshingDialog::RefreshingDialog(ShellContext& shell, QWidget* parent)
     : QDialog(parent), mShell(shell),
       mRefresh(new RefreshDriver(
-          *this, shell.Link(), [&shell] { shell.SetCommMode(); }, *this)) {}
+          *this, shell.Link(), [&shell] { shell.SetCommMode(); }, Provided(shell, *this))) {}
 
 void RefreshingDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -29,8 +29,7 @@ QString CountText(qint64 count) {
 frmData::frmData(ShellContext& shell, QWidget* parent) : RefreshingWindow(shell, parent) {
     setObjectName(QStringLiteral("frmData"));
     setWindowTitle(QStringLiteral("Shift Data"));
-    for (int i = 0; i < kCounts; ++i)
-        mAddress[size_t(i)] = QStringLiteral("D%1").arg(940 + 4 * i);
+    mHigh.fill(-1);
 
     cmdDefault = MakeFocusSink(*this);
     mFields = new EntryFieldBinding(*this, *this, shell.UserPrompts(), *cmdDefault);
@@ -95,6 +94,7 @@ void frmData::Prepare(bool online) {
 }
 
 void frmData::PrepareOnline() {
+    mHigh.fill(-1); // the board may have changed while offline
     Prepare(true);
 }
 
@@ -102,13 +102,46 @@ void frmData::PrepareOffline() {
     Prepare(false);
 }
 
-bool frmData::RefreshOnlineStep(int step) {
+// One word of count `count` (offset 0: low, 2: high); false when it was not read.
+bool frmData::ReadWord(int count, int offset, int* value) {
     RSComm& link = Shell().Link();
-    mDataRead = link.RSRead(mAddress[size_t(step)]);
-    if (link.CommError)
+    mDataRead = link.RSRead(QStringLiteral("W%1").arg(940 + 4 * count + offset));
+    if (link.CommError || link.LastResult() != LinkResult::Ok) {
+        mHigh[size_t(count)] = -1;
         return false;
-    lblData[size_t(step + 1)]->setText(CountText(IntegerValue(mDataRead)));
+    }
+    *value = IntegerValue(mDataRead);
     return true;
+}
+
+void frmData::ShowCount(int count, int high) {
+    const bool steady = mHigh[size_t(count)] == high;
+    mHigh[size_t(count)] = high;
+    if (!steady)
+        return; // rolled over meanwhile: the next pass shows it
+    const qint64 value = qint64(high) * 10000 + mLow;
+    mDataRead = QString::number(value);
+    lblData[size_t(count + 1)]->setText(CountText(value));
+}
+
+bool frmData::RefreshOnlineStep(int step) {
+    const int count = step / kStepsPerCount;
+    int word = 0;
+    switch (step % kStepsPerCount) {
+    case 0: // the high word before the low one, when the last pass left none
+        if (mHigh[size_t(count)] < 0 && ReadWord(count, 2, &word))
+            mHigh[size_t(count)] = word;
+        break;
+    case 1:
+        if (mHigh[size_t(count)] >= 0 && ReadWord(count, 0, &word))
+            mLow = word;
+        break;
+    default:
+        if (mHigh[size_t(count)] >= 0 && ReadWord(count, 2, &word))
+            ShowCount(count, word);
+        break;
+    }
+    return !Shell().Link().CommError;
 }
 
 void frmData::RefreshOffline() {

@@ -4,6 +4,7 @@
 // does and counts its calls; RunModal holds the refresh of the window under test.
 #include "data/DataTransfer.h"
 #include "link/RSComm.h"
+#include "ui/LinkScheduler.h"
 #include "ui/RefreshDriver.h"
 #include "ui/ShellContext.h"
 #include "ui/uiRefreshingWindow.h"
@@ -18,9 +19,11 @@ class TestShell final : public ShellContext {
 public:
     TestShell(RSComm& link, SerialPort& port, modUtility& u, modReport& report, Prompts& prompts,
               FileDialogs& dialogs)
-        : mLink(link), mPort(port), mU(u), mReport(report), mPrompts(prompts), mDialogs(dialogs) {}
+        : mLink(link), mPort(port), mU(u), mReport(report), mPrompts(prompts), mDialogs(dialogs),
+          mScheduler(link) {}
 
     RSComm& Link() override { return mLink; }
+    LinkScheduler& Scheduler() override { return mScheduler; }
     modUtility& Utility() override { return mU; }
     modReport& Report() override { return mReport; }
     Prompts& UserPrompts() override { return mPrompts; }
@@ -56,6 +59,7 @@ private:
     modReport& mReport;
     Prompts& mPrompts;
     FileDialogs& mDialogs;
+    LinkScheduler mScheduler;
 };
 
 } // namespace quarvelta::test

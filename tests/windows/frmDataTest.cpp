@@ -74,6 +74,26 @@ TEST_F(ShiftDataTest, OnlineShowsTheControllersCountsWithDigitGrouping) {
     EXPECT_TRUE(Reset()->isEnabled());
 }
 
+TEST_F(ShiftDataTest, ACountRollingOverBetweenItsTwoWordsIsNeverShownTorn) {
+    // The low word is read, then the count rolls over before its high word is read: shown as
+    // read it would be 29,999 (or 10,000 read the other way round).
+    PokeCount(board, 0, 19998);
+    ShowOnline();
+    EXPECT_EQ(Count(1), QStringLiteral("19,998"));
+    RefreshDriver& driver = window->Refresh();
+    ASSERT_TRUE(driver.AtPassStart());
+    driver.Turn(); // the pass head
+    PokeCount(board, 0, 19999);
+    driver.Turn(); // the high word is known from the last pass: no read
+    driver.Turn(); // the low word: 9999
+    PokeCount(board, 0, 20000);
+    driver.Turn(); // the high word: 2, not the 1 read before the low word
+    EXPECT_EQ(Count(1), QStringLiteral("19,998"));
+    RunPass(driver);
+    Pass();
+    EXPECT_EQ(Count(1), QStringLiteral("20,000"));
+}
+
 TEST_F(ShiftDataTest, ResetCountsWritesTheMaskOfTheDuctorNumber) {
     Show(true);
     for (const auto& [number, mask] :
