@@ -159,7 +159,7 @@ bool LinkScheduler::RunClient(int64_t now) {
         return false;
     mNextStart = size_t(i) + 1;
     Client& c = mClients[size_t(i)];
-    c.dueAt = -1; // the turn says when it wants the next one
+    c.dueAt = -1;                              // the turn says when it wants the next one
     const std::function<void()> turn = c.turn; // the turn may remove the client
     turn();
     return true;
