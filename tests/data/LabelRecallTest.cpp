@@ -78,8 +78,8 @@ TEST_F(LabelRecallTest, WritesTheLabelThenReadsAndWritesEachDurationAndEndsOnATu
         stored["W" + std::to_string(3320 + 2 * d)] = 400;
     recall.Start(7, 200, 650);
     EXPECT_TRUE(recall.HoldsFields());
-    EXPECT_EQ(RunToEnd(), WholeRecall(7, {"0", "50", "100", "0", "0", "0", "0", "0", "300",
-                                          "200", "200", "400", "400", "400", "400", "400"}));
+    EXPECT_EQ(RunToEnd(), WholeRecall(7, {"0", "50", "100", "0", "0", "0", "0", "0", "300", "200",
+                                          "200", "400", "400", "400", "400", "400"}));
     EXPECT_FALSE(recall.Running());
     EXPECT_FALSE(recall.HoldsFields());
     EXPECT_EQ(recall.Next().kind, Kind::End);
@@ -133,8 +133,8 @@ TEST_F(LabelRecallTest, ANewLabelIsWrittenNextAndTheRecallStartsAgainFromDuctorO
 TEST_F(LabelRecallTest, ClosingTheLinkEndsAtOnceClosingTheWindowStillWritesAnAcceptedNumber) {
     struct Case {
         const char* what;
-        bool link;         // the link closes, else the window
-        bool numberDue;    // a new number accepted just before
+        bool link;      // the link closes, else the window
+        bool numberDue; // a new number accepted just before
         std::vector<std::string> after;
     };
     const Case cases[] = {
