@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace quarvelta {
 
@@ -45,6 +46,136 @@ int32_t LabelIndex(int64_t label) {
 
 int LabelBase(int32_t labelIndex) {
     return FirstItemOfLabel(LabelIndex(labelIndex));
+}
+
+QString color_address::WorkingDuration(int field) {
+    return field < kDuctors ? QStringLiteral("B%1").arg(720 + field)
+                            : QStringLiteral("W%1").arg(730 + 2 * (field - kDuctors));
+}
+
+std::array<QString, kColorAddressCount> ColorAddresses() {
+    std::array<QString, kColorAddressCount> a;
+    for (int i = 0; i < kDurationCount; ++i)
+        a[size_t(i)] = color_address::WorkingDuration(i);
+    a[kOnResponseItem] = color_address::kOnResponse;
+    a[kOffResponseItem] = color_address::kOffResponse;
+    a[kModeItem] = color_address::kMode;
+    a[kManualMaskItem] = color_address::kManualMask;
+    return a;
+}
+
+// --- The label recall ---
+
+void LabelRecall::Start(int32_t label, int32_t maxOn, int32_t maxCycle) {
+    Stop();
+    mMaxOn = maxOn;
+    mMaxCycle = maxCycle;
+    mBase = LabelBase(label);
+    mField = 0;
+    mLabelDue = QString::number(label);
+    mState = State::WritingLabel;
+    mResume = State::Reading;
+    mHoldsFields = true;
+}
+
+void LabelRecall::NewLabel(int32_t label) {
+    if (!Running())
+        return;
+    mLabelDue = QString::number(label);
+    mRestartBase = LabelBase(label);
+    if (mState == State::WritingLabel)
+        return;
+    // An item whose read is done is written first (its value is already on its way).
+    mResume = mState == State::Writing ? State::Writing : State::Reading;
+    mState = State::WritingLabel;
+}
+
+void LabelRecall::WindowClosed() {
+    if (mState != State::WritingLabel) {
+        Stop();
+        return;
+    }
+    // The number was accepted online: it still goes out, and nothing after it.
+    mResume = State::Finishing;
+    mRestartBase.reset();
+}
+
+void LabelRecall::LinkClosed() {
+    Stop();
+}
+
+LabelRecall::Request LabelRecall::Next() {
+    switch (mState) {
+    case State::WritingLabel:
+        return {Request::Kind::WriteLabel, -1, color_address::kLabelInUse, mLabelDue};
+    case State::Reading:
+        return {Request::Kind::ReadStored, mField, mData.Address[size_t(mBase + mField)], {}};
+    case State::Writing:
+        return {Request::Kind::WriteWorking, mField, color_address::WorkingDuration(mField),
+                mRecalled};
+    case State::Finishing:
+        Stop();
+        break;
+    case State::Idle:
+        break;
+    }
+    return {};
+}
+
+void LabelRecall::Done(bool ok, const QString& read) {
+    if (!ok) {
+        Stop();
+        return;
+    }
+    switch (mState) {
+    case State::WritingLabel:
+        mLabelDue.clear();
+        mState = mResume;
+        if (mState == State::Reading)
+            ApplyNewLabel();
+        break;
+    case State::Reading:
+        if (mField < kDuctors) {
+            mRecalled = RecalledOn(read, mMaxOn);
+            mRecalledOn[size_t(mField)] = IntegerValue(mRecalled);
+        } else {
+            mRecalled = RecalledCycle(read, mRecalledOn[size_t(mField - kDuctors)], mMaxCycle);
+        }
+        mState = State::Writing;
+        break;
+    case State::Writing:
+        Advance();
+        break;
+    case State::Finishing:
+    case State::Idle:
+        break;
+    }
+}
+
+void LabelRecall::Advance() {
+    if (mRestartBase) {
+        ApplyNewLabel();
+        mState = State::Reading;
+    } else if (++mField < kDurationCount) {
+        mState = State::Reading;
+    } else {
+        mState = State::Finishing;
+    }
+}
+
+// A new label starts again from ductor 1's ON duration.
+void LabelRecall::ApplyNewLabel() {
+    if (!mRestartBase)
+        return;
+    mBase = *std::exchange(mRestartBase, std::nullopt);
+    mField = 0;
+}
+
+void LabelRecall::Stop() {
+    mState = State::Idle;
+    mLabelDue.clear();
+    mRestartBase.reset();
+    mHoldsFields = false;
 }
 
 } // namespace quarvelta

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/ColorControl.h"
 #include "ui/uiEntryField.h"
 #include "ui/uiRefreshingWindow.h"
 
@@ -31,12 +32,24 @@ public:
     explicit frmColorControl(ShellContext& shell, QWidget* parent = nullptr);
 
     const EntryFieldBinding& Fields() const { return *mFields; }
-    bool Recalling() const { return mRecalling; }
+    // A recall holds the fields (no lost-focus commits, no refresh pass) until it ends or
+    // the user confirms or abandons another entry.
+    bool Recalling() const;
     // The recall's runner is running (it ends after the step that finishes the recall).
     bool RecallRunning() const;
     const QString& DataRead() const { return mDataRead; }
 
 private:
+    // The frames, built in the order of the focus chain.
+    void BuildDurationFrame();
+    void BuildResponseFrame();
+    void BuildStatusFrame();
+    void BuildManualFrame();
+    void LayOut();
+    QWidget* BindField(QWidget& frame, int i, int low, int high, bool duration);
+    // lblDescription(0..16) in index order.
+    std::array<QLabel*, 17> Captions() const;
+
     // The refresh cycle: F119, W686, then the twenty addresses.
     void PrepareOnline() override;
     void PrepareOffline() override;
@@ -45,21 +58,28 @@ private:
     int OnlineStepCount() override { return mPrepareRequests + 2 + kAddressCount; }
     bool PrepareStep(int step);
     bool RefreshOnlineStep(int step) override;
+    bool ReadAccess();
+    bool ReadLabelInUse();
     void RefreshOffline() override;
     void ShowOnlineItem(int i);
+    void ShowMode(int32_t mode);
+    void ShowManualMask(int32_t mask);
 
     // The entry fields.
     void CommitEntry(int i, int32_t value) override;
+    void CommitDuration(int i, int32_t value);
+    void CommitLabel(int32_t value);
     void BeforeEditing(int i) override;
     void PrepareRange(int i) override;
-    bool LostFocusRuns(int /*i*/) override { return !mRecalling; }
+    bool LostFocusRuns(int /*i*/) override { return !Recalling(); }
     EnterMove OnEnter(int i) override;
     void OnEscape(int i) override;
     void SpinnerChanged(int i) override;
 
-    // The label recall, one request per turn.
-    void RecallLabel();
-    bool RecallStep();
+    // The label recall: the window feeds the machine and makes its requests, one per turn.
+    void StartRecall(int32_t label);
+    bool RecallTurn(); // false: the recall is over
+    bool PerformRecallRequest(const LabelRecall::Request& r);
     void EndRecall();
 
     // The right-hand frames.
@@ -79,30 +99,41 @@ private:
     int32_t mMaxOnDuration = 0;
     int32_t mMaxCycleDuration = 0;
     bool mLabelAccess = false;
-    bool mRecalling = false;
-    bool mLabelSpun = false;
     bool mLabelByEnter = false;
     bool mInRefresh = false;
     bool mOfflineEditingSeen = false;
     QString mDataRead;
+    int mPrepareRequests = 0; // steps of this pass that finish the online preparation
 
-    // The recall's place.
     StepRunner* mRecall;
-    int mRecallItem = 0;
-    int mRecallBase = 14;
-    int mPrepareRequests = 0;     // steps of this pass that finish the online preparation
-    bool mRecallWriteDue = false; // the item's read is done, its write comes next
-    QString mLabelWriteDue;       // a label number accepted online, not yet written to W686
-    QString mRecallValue;         // what the write puts into the working value
-    std::array<int32_t, 8> mRecalledOn{};
+    LabelRecall mLabelRecall;
 
-    std::array<QGroupBox*, 4> fraColorCtrl{};
-    std::array<QLabel*, 17> lblDescription{};
+    // fraColorCtrl(0..3)
+    QGroupBox* fraDurations;
+    QGroupBox* fraStatus;
+    QGroupBox* fraResponse;
+    QGroupBox* fraManual;
+    // lblDescription(0..16)
+    std::array<QLabel*, kDuctors> lblDuctor{}; // "#&1:" .. "#&8:"
+    QLabel* lblLabelNumber;
+    QLabel* lblOnHeading;
+    QLabel* lblCycleHeading;
+    QLabel* lblDensityHeading;
+    QLabel* lblModeCaption;
+    QLabel* lblAutoOnCaption;
+    QLabel* lblStationCaption;
+    QLabel* lblOnResponseCaption;
+    QLabel* lblOffResponseCaption;
+    // lblStatus(0..3)
+    QLabel* lblOnResponse;
+    QLabel* lblOffResponse;
+    QLabel* lblMode;
+    QLabel* lblAutoOn;
+
     std::array<QLineEdit*, kFieldCount> txtColorCtrl{};
     std::array<UpDownSpinner*, kFieldCount> updColorCtrl{};
-    std::array<QLabel*, 8> lblColorCtrl{};
-    std::array<QLabel*, 4> lblStatus{};
-    std::array<QCheckBox*, 8> chkDuctorManual{};
+    std::array<QLabel*, kDuctors> lblColorCtrl{};
+    std::array<QCheckBox*, kDuctors> chkDuctorManual{};
     QPushButton* cmdDuctorsManualON;
     QPushButton* cmdDuctorsManualOFF;
     QPushButton* cmdDefault;

@@ -224,6 +224,35 @@ TEST_F(ColorControlTest, SpinningTheLabelDuringARecallStartsItAgainFromDuctorOne
     }
 }
 
+// A number typed into the label field but not yet confirmed is not the one the recall uses:
+// the controller's label in use and its working durations stay those of one label.
+TEST_F(ColorControlTest, ARecallRestartedByATypedNumberRecallsThatNumberNotTheFieldsText) {
+    GrantAccess();
+    for (int L : {3, 5, 8})
+        for (int d = 0; d < 8; ++d) {
+            board.Poke(StoredOn(L, d), uint8_t(10 * L + d));
+            board.PokeWord(StoredCycle(L, d), uint16_t(300 + 10 * L + d));
+        }
+    ShowOnline();
+    Pass();
+    Key(Qt::Key_L, Qt::AltModifier);
+    Type(QStringLiteral("3"));
+    Key(Qt::Key_Return);
+    RunUntil([this] { return ByteReads(board).size() >= 9; });
+    Key(Qt::Key_L, Qt::AltModifier);
+    Type(QStringLiteral("5"));
+    Key(Qt::Key_Return);
+    // Before the recall's next turn the user goes back to the field and types on.
+    Key(Qt::Key_L, Qt::AltModifier);
+    Type(QStringLiteral("8"));
+    RunUntil([this] { return !window->RecallRunning(); });
+    EXPECT_EQ(board.Peek(686), 5);
+    for (int d = 0; d < 8; ++d) {
+        EXPECT_EQ(board.Peek(720 + d), 50 + d) << d;
+        EXPECT_EQ(board.Peek(730 + 2 * d) + 256 * board.Peek(731 + 2 * d), 350 + d) << d;
+    }
+}
+
 TEST_F(ColorControlTest, ALabelNumberOutsideTheStoreNeverIndexesOutsideTheItems) {
     for (int garbage : {100, 65535}) {
         SCOPED_TRACE(garbage);
