@@ -5,6 +5,7 @@
 #include "data/modUtility.h"
 #include "link/RSComm.h"
 #include "ui/StepRunner.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiUtility.h"
 
 #include <QCheckBox>
@@ -25,10 +26,6 @@ const QString kTitle = QStringLiteral("Color Control");
 constexpr int kAccessStep = 0, kLabelStep = 1, kFirstItemStep = 2;
 static_assert(frmColorControl::kAddressCount == kColorAddressCount);
 static_assert(frmColorControl::kDurationFields == kDurationCount);
-
-QString Indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
-}
 
 QLabel* Caption(QWidget& parent, int index, const QString& text) {
     auto* label = new QLabel(text, &parent);
