@@ -21,9 +21,9 @@ protected:
     // quarvelta with --program-dir and the arguments; the test stops when it does not show
     // its main window (use under ASSERT_NO_FATAL_FAILURE).
     void StartGui(const QStringList& args = {}) {
-        ASSERT_TRUE(gui.Start(BinPath("quarvelta"),
-                              QStringList{QStringLiteral("--program-dir"), programDir.path()} +
-                                  args))
+        ASSERT_TRUE(
+            gui.Start(BinPath("quarvelta"),
+                      QStringList{QStringLiteral("--program-dir"), programDir.path()} + args))
             << "the main window did not show\n"
             << gui.Output();
     }

@@ -7,8 +7,7 @@ namespace quarvelta::test {
 
 // Asks done() again and again until it holds or timeoutMs have passed; whether it held. It is
 // asked once more at the deadline, so a slow last look still counts.
-template <class Done>
-bool PollUntil(Done&& done, int timeoutMs, int everyMs = 50) {
+template <class Done> bool PollUntil(Done&& done, int timeoutMs, int everyMs = 50) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
