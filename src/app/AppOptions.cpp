@@ -71,7 +71,7 @@ struct AppParser {
     const QCommandLineOption measureGaps =
         Option("measure-gaps",
                "Measure for this many seconds the longest time the event loop goes without a "
-               "turn, print it and quit.",
+               "turn, print it and quit (SIGUSR1 starts the time anew).",
                "SECONDS");
     const QCommandLineOption quitAfter =
         Option("quit-after", "Quit after this many seconds.", "SECONDS");

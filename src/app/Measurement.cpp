@@ -3,13 +3,25 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quarvelta {
 
 namespace {
+
+// SIGUSR1 marks the start of the phase to measure; the handler only wakes the event loop.
+int gMarkFds[2] = {-1, -1};
+
+void OnMark(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gMarkFds[0], &c, 1);
+}
 
 // Lives as long as the application, as the timer it owns.
 class GapMeter final : public QObject {
@@ -21,6 +33,7 @@ public:
         mTotal.start();
         connect(&mTick, &QTimer::timeout, this, [this] { Turn(); });
         mTick.start(0);
+        ListenForMark();
         // Every call into the dispatcher begins a pass with one of the two signals. Qt runs a
         // timer that has fired at a lower priority than input, so a pass that handles a key can
         // come between two of the timer's turns: the passes are counted on their own.
@@ -31,6 +44,30 @@ public:
     }
 
 private:
+    void ListenForMark() {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gMarkFds) != 0)
+            return;
+        mMark = new QSocketNotifier(gMarkFds[1], QSocketNotifier::Read, this);
+        connect(mMark, &QSocketNotifier::activated, this, [this] {
+            char c = 0;
+            [[maybe_unused]] const ssize_t n = ::read(gMarkFds[1], &c, 1);
+            Restart();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = OnMark;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGUSR1, &sa, nullptr);
+    }
+    // A new phase: what came before (the start, windows being built) does not count.
+    void Restart() {
+        mMaxGapNs = 0;
+        mMaxPassNs = 0;
+        mTurns = 0;
+        mSinceTurn.restart();
+        mSincePass.restart();
+        mTotal.restart();
+    }
     void PassBegins() {
         mMaxPassNs = std::max(mMaxPassNs, mSincePass.nsecsElapsed());
         mSincePass.restart();
@@ -53,6 +90,7 @@ private:
     double mSeconds;
     std::function<QString()> mMode;
     QTimer mTick;
+    QSocketNotifier* mMark = nullptr;
     QElapsedTimer mSinceTurn;
     QElapsedTimer mSincePass;
     qint64 mMaxPassNs = 0;

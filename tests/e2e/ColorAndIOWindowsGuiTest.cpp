@@ -2,13 +2,10 @@
 // from the keyboard: the Color Control and I/O States windows read the board in their pass
 // order, and an ON duration typed into Color Control reaches the working value and the label
 // store.
-#include "E2eSupport.h"
+#include "GuiTest.h"
 #include "link/Address.h"
-#include "support/GuiSession.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <initializer_list>
 
@@ -31,31 +28,36 @@ QByteArray PassBytes(std::initializer_list<const char*> addresses) {
 
 // Reads the log until it holds a whole pass, or the time is up.
 bool WaitForPass(BoardSim& sim, QString& log, const QByteArray& pass, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!ReceivedBytes(log).contains(pass) && t.elapsed() < ms)
-        log += sim.LogSoFar();
-    return ReceivedBytes(log).contains(pass);
+    return PollUntil(
+        [&] {
+            log += sim.LogSoFar();
+            return ReceivedBytes(log).contains(pass);
+        },
+        ms, 0);
 }
 
-TEST(GuiColorAndIOWindows, PassesReadInOrderAndATypedOnDurationIsWrittenTwice) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QTemporaryDir work;
+// The address and data bytes of a byte written, as the board receives them.
+QByteArray WriteBytes(int address, int value) {
+    QByteArray bytes;
+    bytes.append(char(address / 256));
+    bytes.append(char(address % 256));
+    bytes.append(char(value));
+    return bytes;
+}
+
+using GuiColorAndIOWindows = GuiTest;
+
+TEST_F(GuiColorAndIOWindows, PassesReadInOrderAndATypedOnDurationIsWrittenTwice) {
+    QTemporaryDir& work = programDir;
     const QString dump = work.filePath(QStringLiteral("board.bin"));
     BoardSim sim({QStringLiteral("--log"), QStringLiteral("--wire-speed"), QStringLiteral("9600"),
                   QStringLiteral("--dump"), dump, QStringLiteral("--poke-word"),
                   QStringLiteral("690=650"), QStringLiteral("--poke"), QStringLiteral("692=200"),
                   QStringLiteral("--poke-word"), QStringLiteral("730=200")});
-    ASSERT_FALSE(sim.Device().isEmpty());
-    GuiSession gui;
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), work.path(),
-                                                 QStringLiteral("--device"), sim.Device()}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim));
 
-    gui.Keys({QStringLiteral("F3")});                         // online
-    gui.Keys({QStringLiteral("alt+w"), QStringLiteral("4")}); // Window > 4 Color Control
+    gui.Keys({QStringLiteral("F3")});                           // online
+    gui.MenuItem(QStringLiteral("alt+w"), QStringLiteral("4")); // Window > 4 Color Control
     QString log;
     EXPECT_TRUE(WaitForPass(
         sim, log, PassBytes({"F119", "W686", "B720", "B721", "B722", "B723", "B724", "B725",
@@ -67,22 +69,30 @@ TEST(GuiColorAndIOWindows, PassesReadInOrderAndATypedOnDurationIsWrittenTwice) {
     gui.Keys({QStringLiteral("alt+1")});
     gui.Type(QStringLiteral("40"));
     gui.Keys({QStringLiteral("Return")});
-    QThread::msleep(500);
+    // The working value (B720) and label 0's store (B3100) written.
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            log += sim.LogSoFar();
+            const QByteArray received = ReceivedBytes(log);
+            return received.contains(WriteBytes(720, 40)) &&
+                   received.contains(WriteBytes(3100, 40));
+        },
+        10000, 0))
+        << "the ON duration was not written";
 
-    gui.Keys({QStringLiteral("alt+w"), QStringLiteral("5")}); // Window > 5 I/O States
+    gui.MenuItem(QStringLiteral("alt+w"), QStringLiteral("5")); // Window > 5 I/O States
     EXPECT_TRUE(WaitForPass(sim, log,
                             PassBytes({"F80", "F81", "W162", "W164", "B166", "B167", "W180", "W112",
                                        "W184", "W186", "W188", "W170", "B100", "B131", "W110"}),
                             15000));
 
-    gui.Keys({QStringLiteral("F4"), QStringLiteral("alt+f")});
-    QThread::msleep(500);
-    gui.Keys({QStringLiteral("x")});
+    gui.Keys({QStringLiteral("F4")});
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
     // The entry changed the data set: the tool asks whether to save it; no.
     const QString ask = gui.WaitForWindow(QStringLiteral("^QUARVELTA$"), 5000);
     ASSERT_FALSE(ask.isEmpty()) << "no question about the changed data set";
     gui.KeysTo(ask, {QStringLiteral("n")});
-    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.App().readAll().toStdString();
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
     log += sim.LogSoFar();
     ASSERT_EQ(sim.Stop(), 0);
 

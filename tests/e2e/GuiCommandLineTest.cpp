@@ -2,8 +2,8 @@
 // set-up file named on it opened as File > Open opens one.
 #include "DataSetImage.h"
 #include "E2eSupport.h"
+#include "GuiTest.h"
 #include "data/SetupFile.h"
-#include "support/GuiSession.h"
 
 #include <QRegularExpression>
 
@@ -91,30 +91,20 @@ TEST(GuiCommandLine, AFileThatCannotBeReadDoesNotStopTheStart) {
 
 // The real GUI: the file named at start is the working data set, in the caption as after
 // File > Open; a missing one gets File > Open's message, and the tool goes on unnamed.
-TEST(GuiCommandLine, OpensTheSetupFileNamedOnTheCommandLine) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QTemporaryDir programDir;
+using GuiCommandLineOnDisplay = GuiTest;
+
+TEST_F(GuiCommandLineOnDisplay, OpensTheSetupFileNamedOnTheCommandLine) {
     const QString file = programDir.filePath(QStringLiteral("line 3.sdt"));
     ASSERT_TRUE(WriteSetupFile(file, PlantData()));
-    {
-        GuiSession gui;
-        ASSERT_TRUE(gui.DisplayUp());
-        ASSERT_TRUE(gui.Start(BinPath("quarvelta"),
-                              {QStringLiteral("--program-dir"), programDir.path(), file}))
-            << gui.App().readAll().toStdString();
-        EXPECT_FALSE(
-            gui.WaitForWindow(QStringLiteral("^QUARVELTA - \\[line 3\\.sdt\\]$")).isEmpty())
-            << gui.WindowName(gui.MainWindow()).toStdString();
-    }
-    GuiSession gui;
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path(),
-                                                 programDir.filePath(QStringLiteral("gone.sdt"))}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGui({file}));
+    EXPECT_FALSE(gui.WaitForWindow(QStringLiteral("^QUARVELTA - \\[line 3\\.sdt\\]$")).isEmpty())
+        << gui.WindowName(gui.MainWindow()).toStdString();
+    gui.Quit();
+
+    ASSERT_NO_FATAL_FAILURE(StartGui({programDir.filePath(QStringLiteral("gone.sdt"))}));
     gui.Answer(QStringLiteral("^QUARVELTA$"), {QStringLiteral("Return")});
     EXPECT_EQ(gui.WindowName(gui.MainWindow()), QStringLiteral("QUARVELTA - [unnamed]"));
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")}); // File > Exit
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x")); // File > Exit
     EXPECT_EQ(gui.WaitForExit(), 0);
 }
 

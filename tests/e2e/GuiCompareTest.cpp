@@ -4,37 +4,20 @@
 // working data set's set-up again and everything else as it was.
 #include "DataSetImage.h"
 #include "E2eSupport.h"
+#include "GuiTest.h"
 #include "link/ProgramFileHelpers.h"
-#include "support/GuiSession.h"
-
-#include <QThread>
 
 namespace quarvelta::test {
 namespace {
 
-// A window that has just appeared is not yet ready for keys.
-constexpr int kSettleMs = 400;
-
-class GuiCompare : public ::testing::Test {
+class GuiCompare : public GuiTest {
 protected:
-    // Waits for a window of that title, sends it the keys and waits until it has gone.
-    void Answer(const QString& titlePattern, const QStringList& keys, int timeoutMs = 20000) {
-        const QString window = gui.WaitForWindow(titlePattern, timeoutMs);
-        ASSERT_FALSE(window.isEmpty()) << "no window " << titlePattern.toStdString() << "\n"
-                                       << gui.App().readAll().toStdString();
-        QThread::msleep(kSettleMs);
-        gui.KeysTo(window, keys);
-        ASSERT_TRUE(gui.WaitForWindowGone(titlePattern, window, timeoutMs))
-            << titlePattern.toStdString();
+    void Answer(const QString& titlePattern, const QStringList& keys) {
+        gui.Answer(titlePattern, keys, 20000);
     }
-
-    QTemporaryDir programDir;
-    GuiSession gui;
 };
 
 TEST_F(GuiCompare, ComparedThenTheSetUpDownloadedFromTheOfferedDifferences) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
     const DataSet working = DefaultDataSet(VersionKey()); // what the GUI starts with
     DataSet inBoard = working;
     inBoard.Value[kItemMaxOn] = 150;
@@ -44,31 +27,28 @@ TEST_F(GuiCompare, ComparedThenTheSetUpDownloadedFromTheOfferedDifferences) {
     const QString dump = programDir.path() + QStringLiteral("/after.bin");
     WriteFile(image, MemoryImage(inBoard));
     BoardSim sim({QStringLiteral("--load"), image, QStringLiteral("--dump"), dump});
-    ASSERT_FALSE(sim.Device().isEmpty());
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path(),
-                                                 QStringLiteral("--device"), sim.Device()}))
-        << gui.App().readAll().toStdString();
-    gui.Keys({QStringLiteral("F3")}); // online
-    QThread::msleep(kSettleMs);
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim));
+    gui.Keys({QStringLiteral("F3")}); // online: the keys after it wait for the greeting
 
     // File > Compare with Controller...: everything is read, the differences are looked at
     // (the section box on its first section) and the window closed: nothing is written.
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("m")});
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("m"));
     Answer(QStringLiteral("^Compare with Controller$"),
            {QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("alt+c")});
     EXPECT_TRUE(gui.WaitForWindow(QStringLiteral("^Data Download$"), 1000).isEmpty());
 
     // File > Download (restore) Data > Set-up Data: the question offers the differences of the
     // set-up, and "Download File to Controller" there downloads that section.
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("n"), QStringLiteral("Return")});
+    ASSERT_NO_FATAL_FAILURE(gui.OpenMenu(QStringLiteral("alt+f")));
+    gui.Keys({QStringLiteral("n"), QStringLiteral("Return")});
     Answer(QStringLiteral("^Data Download$"), {QStringLiteral("alt+s")});
     Answer(QStringLiteral("^Compare with Controller$"), {QStringLiteral("alt+d")});
-    QThread::msleep(1000); // the progress window's download
     EXPECT_TRUE(gui.WaitForWindow(QStringLiteral("^Data Download$"), 500).isEmpty());
 
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")}); // File > Exit, nothing to save
-    EXPECT_EQ(gui.WaitForExit(15000), 0) << gui.App().readAll().toStdString();
+    // File > Exit, nothing to save; the menu opens once the download's progress window (modal)
+    // has closed.
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+    EXPECT_EQ(gui.WaitForExit(15000), 0) << gui.Output();
     ASSERT_EQ(sim.Stop(), 0);
     const QByteArray after = ReadFile(dump);
     ASSERT_EQ(after.size(), 65536);

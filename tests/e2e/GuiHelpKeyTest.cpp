@@ -1,8 +1,7 @@
 // The real GUI on a virtual display against the board simulator on a pseudo-terminal: F1 opens
 // the manual, in the main window and over a modal dialog, where the manual takes keys while the
 // dialog waits.
-#include "E2eSupport.h"
-#include "support/GuiSession.h"
+#include "GuiTest.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -23,29 +22,22 @@ void CopyManual(const QString& programDir) {
     }
 }
 
-TEST(GuiHelpKey, F1OpensTheManualInTheMainWindowAndOverAModalDialog) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+using GuiHelpKey = GuiTest;
+
+TEST_F(GuiHelpKey, F1OpensTheManualInTheMainWindowAndOverAModalDialog) {
     BoardSim sim({});
-    ASSERT_FALSE(sim.Device().isEmpty());
-    QTemporaryDir programDir;
     ASSERT_NO_FATAL_FAILURE(CopyManual(programDir.path()));
-    GuiSession gui;
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path(),
-                                                 QStringLiteral("--device"), sim.Device()}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim));
     const QString help = QStringLiteral("^QUARVELTA Help$");
 
     gui.Keys({QStringLiteral("F1")});
     const QString viewer = gui.WaitForWindow(help);
-    ASSERT_FALSE(viewer.isEmpty()) << gui.App().readAll().toStdString();
+    ASSERT_FALSE(viewer.isEmpty()) << gui.Output();
     gui.Answer(help, {QStringLiteral("Escape")});
 
     gui.Keys({QStringLiteral("ctrl+m")}); // Edit > Comm Port: a modal dialog
     const QString dialog = gui.WaitForWindow(QStringLiteral("^Comm Port Settings$"));
     ASSERT_FALSE(dialog.isEmpty());
-    QThread::msleep(GuiSession::kSettleMs);
     gui.KeysTo(dialog, {QStringLiteral("F1")});
     // The viewer over the dialog takes its keys (Escape closes it) while the dialog stays.
     gui.Answer(help, {QStringLiteral("Escape")});

@@ -1,10 +1,6 @@
 // The real GUI on a virtual display against the board simulator on a pseudo-terminal, worked
 // from the keyboard: the caption, going online and offline, and leaving by File > Exit.
-#include "E2eSupport.h"
-#include "support/GuiSession.h"
-
-#include <QElapsedTimer>
-#include <QThread>
+#include "GuiTest.h"
 
 namespace quarvelta::test {
 namespace {
@@ -14,41 +10,55 @@ int ReceivedCount(const QString& log, const QString& hex) {
     return int(ReceivedHex(log).count(hex));
 }
 
-TEST(GuiKeyboard, GoesOnlineAndOfflineByKeysAndExitsAtOnceWithTheGoodbyeByte) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+// Online and reading: the last attention byte (0xFF of a greeting or a mode switch) has been
+// followed by the addresses of reads, so no attention byte of the going online is still to come.
+bool ReadingAfterAttention(const QString& log) {
+    const QStringList received = ReceivedHex(log);
+    const qsizetype last = received.lastIndexOf(QStringLiteral("FF"));
+    return last >= 0 && received.size() - last > 3;
+}
+
+using GuiKeyboard = GuiTest;
+
+TEST_F(GuiKeyboard, GoesOnlineAndOfflineByKeysAndExitsAtOnceWithTheGoodbyeByte) {
     // At the wire speed of a real line the log of an online window stays small enough for the
     // pipe it is read from (a board that cannot write its log would stop answering).
     BoardSim sim({QStringLiteral("--log"), QStringLiteral("--wire-speed"), QStringLiteral("9600")});
-    ASSERT_FALSE(sim.Device().isEmpty());
-    QTemporaryDir programDir;
-    GuiSession gui;
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path(),
-                                                 QStringLiteral("--device"), sim.Device()}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim));
     EXPECT_EQ(gui.WindowName(gui.MainWindow()), QStringLiteral("QUARVELTA - [unnamed]"));
 
     gui.Keys({QStringLiteral("F3")}); // View > Online Data: the greeting
     QString log;
-    QElapsedTimer t;
-    t.start();
-    while (ReceivedCount(log, QStringLiteral("FF")) < 1 && t.elapsed() < 10000) {
-        log += sim.LogSoFar();
-    }
+    PollUntil(
+        [&] {
+            log += sim.LogSoFar();
+            return ReceivedCount(log, QStringLiteral("FF")) >= 1;
+        },
+        10000, 0);
     EXPECT_GE(ReceivedCount(log, QStringLiteral("FF")), 1) << log.toStdString();
+    const int online = ReceivedCount(log, QStringLiteral("FF"));
     gui.Keys({QStringLiteral("F4")}); // offline: the goodbye
     gui.Keys({QStringLiteral("F3")});
-    QThread::msleep(300);
-    log += sim.LogSoFar();
+    // Online again: the goodbye and the new greeting have come, and reads after them.
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            log += sim.LogSoFar();
+            return ReceivedCount(log, QStringLiteral("FF")) >= online + 2 &&
+                   ReadingAfterAttention(log);
+        },
+        10000, 0))
+        << "not online again\n"
+        << log.toStdString();
     const int beforeExit = ReceivedCount(log, QStringLiteral("FF"));
 
-    gui.Keys({QStringLiteral("alt+f")}); // File > Exit, nothing to save
-    QThread::msleep(500); // the menu opens before its item's key comes, even on a loaded machine
-    gui.Keys({QStringLiteral("x")});
-    EXPECT_EQ(gui.WaitForExit(5000), 0) << gui.App().readAll().toStdString();
-    QThread::msleep(200);
-    log += sim.LogSoFar();
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x")); // File > Exit, nothing to save
+    EXPECT_EQ(gui.WaitForExit(5000), 0) << gui.Output();
+    PollUntil(
+        [&] {
+            log += sim.LogSoFar();
+            return ReceivedCount(log, QStringLiteral("FF")) > beforeExit;
+        },
+        5000, 0);
     EXPECT_GT(ReceivedCount(log, QStringLiteral("FF")), beforeExit); // the goodbye on exit
 }
 

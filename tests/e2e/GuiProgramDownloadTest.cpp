@@ -2,36 +2,26 @@
 // Program against the board simulator on a pseudo-terminal (refused when the online question is
 // answered No or the set is invalid, then a download whose image arrives in the board byte for
 // byte), and Edit > Comm Port.
-#include "E2eSupport.h"
+#include "GuiTest.h"
 #include "link/BoardConstants.h"
 #include "link/ProgramFileHelpers.h"
-#include "support/GuiSession.h"
-
-#include <QThread>
 
 namespace quarvelta::test {
 namespace {
 
-constexpr int kSettleMs = GuiSession::kSettleMs;
-
-class GuiProgramDownload : public ::testing::Test {
+class GuiProgramDownload : public GuiTest {
 protected:
     void Answer(const QString& titlePattern, const QStringList& keys, int timeoutMs = 15000) {
         gui.Answer(titlePattern, keys, timeoutMs);
     }
     // File > Download Program.
-    void DownloadProgram() { gui.Keys({QStringLiteral("alt+f"), QStringLiteral("d")}); }
+    void DownloadProgram() { gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("d")); }
     void ChooseFile(const QString& path) {
         gui.ChooseFile(QStringLiteral("^Download Program$"), path);
     }
-
-    QTemporaryDir programDir;
-    GuiSession gui;
 };
 
 TEST_F(GuiProgramDownload, RefusedThenDownloadedByteExact) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
     FileSet good{programDir.path() + QStringLiteral("/PROG")};
     good.Write('D', QByteArray("ABC1<0:\r\n"), std::nullopt);
     const QByteArray image = RandomBytes(0x300, 11);
@@ -40,11 +30,7 @@ TEST_F(GuiProgramDownload, RefusedThenDownloadedByteExact) {
     noRevision.Write('D', std::nullopt, std::nullopt);
     const QString dump = programDir.path() + QStringLiteral("/memory.bin");
     BoardSim sim({QStringLiteral("--dump"), dump});
-    ASSERT_FALSE(sim.Device().isEmpty());
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path(),
-                                                 QStringLiteral("--device"), sim.Device()}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim));
 
     // Offline, and No to going online: nothing more.
     DownloadProgram();
@@ -66,8 +52,8 @@ TEST_F(GuiProgramDownload, RefusedThenDownloadedByteExact) {
     Answer(QStringLiteral("^Program Download - \\[ABC\\]$"), {QStringLiteral("Return")});
     Answer(QStringLiteral("^Program Download$"), {QStringLiteral("Return")}, 30000);
 
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")}); // File > Exit, nothing to save
-    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.App().readAll().toStdString();
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x")); // File > Exit, nothing to save
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
     ASSERT_EQ(sim.Stop(), 0);
     const QByteArray memory = ReadFile(dump);
     ASSERT_EQ(memory.size(), 65536);
@@ -76,18 +62,12 @@ TEST_F(GuiProgramDownload, RefusedThenDownloadedByteExact) {
 }
 
 TEST_F(GuiProgramDownload, CommPortSettingsByKeyboard) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
     QDir(programDir.path()).mkdir(QStringLiteral("kdx51"));
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(
-        gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path()}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGui());
 
     gui.Keys({QStringLiteral("ctrl+m")});
     const QString window = gui.WaitForWindow(QStringLiteral("^Comm Port Settings$"));
     ASSERT_FALSE(window.isEmpty());
-    QThread::msleep(kSettleMs);
     // The number is selected: typing replaces it. A letter is refused on leaving the field.
     gui.TypeTo(window, QStringLiteral("x"));
     gui.KeysTo(window, {QStringLiteral("Tab")});
@@ -100,8 +80,8 @@ TEST_F(GuiProgramDownload, CommPortSettingsByKeyboard) {
     EXPECT_EQ(ReadFile(programDir.path() + QStringLiteral("/kdx51/KALDEX.SFG")),
               QByteArray("3\r\n"));
 
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")});
-    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.App().readAll().toStdString();
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
 }
 
 } // namespace

@@ -1,43 +1,24 @@
 // The real GUI on a virtual display, worked from the keyboard: the report set-up dialog, then
 // Print Report on a computer without a printer, which offers the report as a PDF instead.
-#include "E2eSupport.h"
+#include "GuiTest.h"
 #include "report/PdfReadBack.h"
-#include "support/GuiSession.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 namespace quarvelta::test {
 namespace {
 
-bool WaitForFile(const QString& path, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (QFileInfo(path).size() > 0)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
+using GuiReport = GuiTest;
 
-TEST(GuiReport, LabelsFiveToSevenThenPrintWithoutAPrinterSavesThemAsAPdf) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QTemporaryDir programDir;
+TEST_F(GuiReport, LabelsFiveToSevenThenPrintWithoutAPrinterSavesThemAsAPdf) {
     const QString pdf = programDir.filePath(QStringLiteral("labels.pdf"));
-    GuiSession gui;
-    ASSERT_TRUE(gui.DisplayUp());
     // No print system answers here, whatever the machine has.
     gui.SetEnv(QStringLiteral("CUPS_SERVER"), programDir.filePath(QStringLiteral("no-cups")));
-    ASSERT_TRUE(
-        gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path()}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGui());
 
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("r")}); // File > Report Setup
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("r")); // File > Report Setup
     const QString setup = gui.WaitForWindow(QStringLiteral("^Report Set-up$"));
-    ASSERT_FALSE(setup.isEmpty()) << gui.App().readAll().toStdString();
+    ASSERT_FALSE(setup.isEmpty()) << gui.Output();
     // Three check boxes and the selected option, then "from:".
     gui.Keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
               QStringLiteral("Tab")},
@@ -50,13 +31,14 @@ TEST(GuiReport, LabelsFiveToSevenThenPrintWithoutAPrinterSavesThemAsAPdf) {
 
     gui.Keys({QStringLiteral("ctrl+p")}); // File > Print Report...
     const QString question = gui.WaitForWindow(QStringLiteral("^QUARVELTA$"));
-    ASSERT_FALSE(question.isEmpty()) << gui.App().readAll().toStdString();
+    ASSERT_FALSE(question.isEmpty()) << gui.Output();
     gui.Keys({QStringLiteral("y")}, question); // save it as a PDF instead
     const QString save = gui.WaitForWindow(QStringLiteral("^Export Report as PDF$"));
-    ASSERT_FALSE(save.isEmpty()) << gui.App().readAll().toStdString();
+    ASSERT_FALSE(save.isEmpty()) << gui.Output();
     gui.Type(pdf, save);
     gui.Keys({QStringLiteral("Return")}, save);
-    ASSERT_TRUE(WaitForFile(pdf, 20000)) << gui.App().readAll().toStdString();
+    ASSERT_TRUE(PollUntil([&] { return QFileInfo(pdf).size() > 0; }, 20000)) << "no PDF written\n"
+                                                                             << gui.Output();
 
     const QStringList pages = PdfPages(pdf);
     ASSERT_EQ(pages.size(), 3);
@@ -69,7 +51,7 @@ TEST(GuiReport, LabelsFiveToSevenThenPrintWithoutAPrinterSavesThemAsAPdf) {
         gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")});
         exit = gui.WaitForExit(5000);
     }
-    EXPECT_EQ(exit, 0) << gui.App().readAll().toStdString();
+    EXPECT_EQ(exit, 0) << gui.Output();
 }
 
 } // namespace

@@ -2,23 +2,19 @@
 // the board simulator on a pseudo-terminal: View > Target Board Interface offline, the window
 // brings the link online by itself, a network address typed in and the board's calendar set,
 // then Ok.
-#include "E2eSupport.h"
+#include "GuiTest.h"
 #include "link/ProgramFileHelpers.h"
-#include "support/GuiSession.h"
 
 #include <QDate>
-#include <QThread>
 
 namespace quarvelta::test {
 namespace {
 
-constexpr int kSettleMs = 400;
+using GuiTargetBoard = GuiTest;
+
 const QString kTitle = QStringLiteral("^Target Board Interface$");
 
-TEST(GuiTargetBoard, NetworkAddressAndDateByKeyboard) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QTemporaryDir programDir;
+TEST_F(GuiTargetBoard, NetworkAddressAndDateByKeyboard) {
     FileSet set{programDir.path() + QStringLiteral("/PROG")};
     // A T2930 program (clock and two network addresses) with its configuration file.
     set.Write('A', QByteArray("ABC1<0:\r\n"),
@@ -26,24 +22,17 @@ TEST(GuiTargetBoard, NetworkAddressAndDateByKeyboard) {
     ObjcopyHex(programDir.path(), RandomBytes(0x40, 3), 0x4000, set.Path("hex"));
     const QString dump = programDir.path() + QStringLiteral("/memory.bin");
     BoardSim sim({QStringLiteral("--dump"), dump});
-    ASSERT_FALSE(sim.Device().isEmpty());
-    GuiSession gui;
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), programDir.path(),
-                                                 QStringLiteral("--device"), sim.Device()}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim));
 
     // View > Target Board Interface: no online question, the program file dialog.
-    gui.Keys({QStringLiteral("alt+v"), QStringLiteral("t")});
+    gui.MenuItem(QStringLiteral("alt+v"), QStringLiteral("t"));
     const QString dialog = gui.WaitForWindow(kTitle);
     ASSERT_FALSE(dialog.isEmpty());
-    QThread::msleep(kSettleMs);
     gui.TypeTo(dialog, set.Kdx());
     for (int i = 0; i < 3 && !gui.WaitForWindowGone(kTitle, dialog, 2000); ++i)
         gui.KeysTo(dialog, {QStringLiteral("Return")});
     const QString window = gui.WaitForWindow(kTitle, 5000);
-    ASSERT_FALSE(window.isEmpty()) << gui.App().readAll().toStdString();
-    QThread::msleep(kSettleMs);
+    ASSERT_FALSE(window.isEmpty()) << gui.Output();
 
     // "&Set Network Address": into field 0 (after the tab bar), 12, Enter.
     gui.KeysTo(window, {QStringLiteral("alt+s"), QStringLiteral("Tab")});
@@ -52,12 +41,11 @@ TEST(GuiTargetBoard, NetworkAddressAndDateByKeyboard) {
     // "S&et Time && Date", "Set to Current &Date", then "&Ok".
     gui.KeysTo(window, {QStringLiteral("alt+e"), QStringLiteral("alt+d")});
     const QDate today = QDate::currentDate();
-    QThread::msleep(kSettleMs);
     gui.KeysTo(window, {QStringLiteral("alt+o")});
-    ASSERT_TRUE(gui.WaitForWindowGone(kTitle, window)) << gui.App().readAll().toStdString();
+    ASSERT_TRUE(gui.WaitForWindowGone(kTitle, window)) << gui.Output();
 
-    gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")});
-    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.App().readAll().toStdString();
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
     ASSERT_EQ(sim.Stop(), 0);
     const QByteArray memory = ReadFile(dump);
     ASSERT_EQ(memory.size(), 65536);

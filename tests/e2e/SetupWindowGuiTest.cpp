@@ -1,38 +1,32 @@
 // The real GUI on a virtual display against the board simulator on a pseudo-terminal, worked
 // from the keyboard: a value typed into the Set-up Parameters window reaches the board's
 // memory and the data set; a refused value shows its message once and writes nothing.
-#include "E2eSupport.h"
+#include "GuiTest.h"
 #include "data/SetupFile.h"
-#include "support/GuiSession.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 namespace quarvelta::test {
 namespace {
 
-TEST(GuiSetupWindow, TypedValueReachesTheBoardAndTheDataSetAndARefusalWritesNothing) {
-    if (const QString why = GuiSession::Missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    QTemporaryDir work;
+using GuiSetupWindow = GuiTest;
+
+TEST_F(GuiSetupWindow, TypedValueReachesTheBoardAndTheDataSetAndARefusalWritesNothing) {
+    QTemporaryDir& work = programDir;
     const QString dump = work.filePath(QStringLiteral("board.bin"));
     const QString saved = work.filePath(QStringLiteral("line3.sdt"));
     // No traffic log: nobody would read it while the keys are typed, and a full pipe would
     // stop the simulator. What the board received is in its memory image at the end.
     BoardSim sim({QStringLiteral("--dump"), dump, QStringLiteral("--poke-word"),
                   QStringLiteral("690=500"), QStringLiteral("--poke"), QStringLiteral("692=200")});
-    ASSERT_FALSE(sim.Device().isEmpty());
-    GuiSession gui;
-    ASSERT_TRUE(gui.DisplayUp());
-    ASSERT_TRUE(gui.Start(BinPath("quarvelta"), {QStringLiteral("--program-dir"), work.path(),
-                                                 QStringLiteral("--device"), sim.Device()}))
-        << gui.App().readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim));
 
     // The GUI takes the keys in order: the greeting is over before the window opens.
-    gui.Keys({QStringLiteral("F3")});                         // online
-    gui.Keys({QStringLiteral("alt+w"), QStringLiteral("2")}); // Window > 2 Set-up Parameters
-    QThread::msleep(500);
+    gui.Keys({QStringLiteral("F3")}); // online
+    // Window > 2 Set-up Parameters, a window inside the main one: it shows there.
+    const QImage before = gui.Picture(gui.MainWindow());
+    gui.MenuItem(QStringLiteral("alt+w"), QStringLiteral("2"));
+    EXPECT_TRUE(gui.WaitForPictureChange(gui.MainWindow(), before)) << "no Set-up window";
 
     // M&aximum ON Duration: 180, Enter.
     gui.Keys({QStringLiteral("alt+a")});
@@ -56,13 +50,11 @@ TEST(GuiSetupWindow, TypedValueReachesTheBoardAndTheDataSetAndARefusalWritesNoth
     ASSERT_FALSE(dialog.isEmpty());
     gui.Type(saved, dialog);
     gui.KeysTo(dialog, {QStringLiteral("Return")});
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(saved) && t.elapsed() < 5000)
-        QThread::msleep(50);
+    PollUntil([&] { return QFile::exists(saved); }, 5000);
 
-    gui.Keys({QStringLiteral("F4"), QStringLiteral("alt+f"), QStringLiteral("x")});
-    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.App().readAll().toStdString();
+    gui.Keys({QStringLiteral("F4")});
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
     ASSERT_EQ(sim.Stop(), 0);
 
     QFile image(dump);

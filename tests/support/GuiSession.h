@@ -1,19 +1,19 @@
 #pragma once
 // The real GUI binary on a virtual display (Xvfb), worked by keyboard through xdotool as a
-// technician would, for end-to-end tests. A test skips (GTEST_SKIP) when Xvfb or xdotool is
-// not installed; everything it starts is stopped when the session goes.
-#include <QDir>
-#include <QElapsedTimer>
+// technician would, for end-to-end tests. Every wait is on something visible (a window shown,
+// gone or painted) with a deadline; everything started is stopped when the session goes.
+#include "support/Poll.h"
+#include "support/XvfbDisplay.h"
+
+#include <QImage>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <algorithm>
 
 namespace quarvelta::test {
 
@@ -21,63 +21,25 @@ class GuiSession {
 public:
     // Why a session cannot run here (empty when it can).
     static QString Missing() {
-        for (const char* tool : {"Xvfb", "xdotool"})
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
         return {};
     }
 
-    GuiSession() {
-        mRuntime.setAutoRemove(true);
-        QFile::setPermissions(mRuntime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner);
-        // Xvfb picks a free display itself and writes its number to the given descriptor.
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        mXvfb.setProgram(QStringLiteral("Xvfb"));
-        mXvfb.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
-                            QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
-        mXvfb.setStandardOutputFile(QProcess::nullDevice());
-        mXvfb.setStandardErrorFile(QProcess::nullDevice());
-        mXvfb.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
-        mXvfb.start();
-        ::close(fds[1]);
-        QByteArray number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.append(c);
-        ::close(fds[0]);
-        if (!number.isEmpty())
-            mDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-
-    ~GuiSession() {
-        Stop(mApp);
-        Stop(mXvfb);
-    }
+    GuiSession() = default;
+    ~GuiSession() { Quit(); }
     GuiSession(const GuiSession&) = delete;
     GuiSession& operator=(const GuiSession&) = delete;
 
-    bool DisplayUp() const { return !mDisplay.isEmpty(); }
-    const QString& Display() const { return mDisplay; }
-
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), mDisplay);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        for (auto it = mExtraEnv.cbegin(); it != mExtraEnv.cend(); ++it)
-            env.insert(it.key(), it.value());
-        return env;
-    }
+    bool DisplayUp() const { return mDisplay.Up(); }
+    const QString& Display() const { return mDisplay.Name(); }
+    QProcessEnvironment Environment() const { return mDisplay.Environment(mExtraEnv); }
     // A variable for the GUI's environment (before Start).
     void SetEnv(const QString& name, const QString& value) { mExtraEnv.insert(name, value); }
 
-    // Starts the GUI and waits for its main window; false when it did not appear.
+    // Starts the GUI and waits until its main window is shown and painted; false when it was
+    // not within the time.
     bool Start(const QString& program, const QStringList& args) {
         mApp.setProcessEnvironment(Environment());
         mApp.setProcessChannelMode(QProcess::MergedChannels);
@@ -85,48 +47,103 @@ public:
         if (!mApp.waitForStarted(10000))
             return false;
         mWindow = WaitForWindow(QStringLiteral("^QUARVELTA - "));
-        QThread::msleep(500); // mapped is not yet ready for keys
-        return !mWindow.isEmpty();
+        return !mWindow.isEmpty() && WaitForPainted(mWindow);
+    }
+    // Stops the GUI (if it still runs), so that the display can take another.
+    void Quit() {
+        if (mApp.state() == QProcess::NotRunning)
+            return;
+        mApp.terminate();
+        if (!mApp.waitForFinished(5000)) {
+            mApp.kill();
+            mApp.waitForFinished(5000);
+        }
     }
 
     // The first visible window whose title matches the pattern (xdotool's --name regex).
     QString WaitForWindow(const QString& pattern, int timeoutMs = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            if (const QStringList ids = VisibleWindows(pattern); !ids.isEmpty())
-                return ids.first();
-            QThread::msleep(50);
-        }
-        return {};
+        QString found;
+        PollUntil(
+            [&] {
+                const QStringList ids = VisibleWindows(pattern);
+                found = ids.isEmpty() ? QString() : ids.first();
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return found;
     }
     // Waits until that window is no longer shown; false when it still is after the time-out.
     bool WaitForWindowGone(const QString& pattern, const QString& id, int timeoutMs = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            if (!VisibleWindows(pattern).contains(id))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return PollUntil([&] { return !VisibleWindows(pattern).contains(id); }, timeoutMs);
+    }
+    // Whether no visible window matches the pattern any more (within the time).
+    bool WaitForWindowGone(const QString& pattern, int timeoutMs = 15000) {
+        return PollUntil([&] { return VisibleWindows(pattern).isEmpty(); }, timeoutMs);
+    }
+    // The program's visible windows (by their class, which its menus have too).
+    QStringList ProgramWindows() {
+        return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--classname"), QStringLiteral("^quarvelta$")})
+            .split(u'\n', Qt::SkipEmptyParts);
     }
     QStringList VisibleWindows(const QString& pattern) {
         return Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                         QStringLiteral("--name"), pattern})
             .split(u'\n', Qt::SkipEmptyParts);
     }
+    // Waits until the window shows more than one colour: the program has drawn it (a window
+    // just mapped is still the black of the screen below).
+    bool WaitForPainted(const QString& id, int timeoutMs = 15000) {
+        return PollUntil(
+            [&] {
+                const QImage picture = Picture(id);
+                return !picture.isNull() && !OneColour(picture);
+            },
+            timeoutMs, 100);
+    }
 
-    // Whether no visible window matches the pattern any more (within the time).
-    bool WaitForWindowGone(const QString& pattern, int timeoutMs = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            if (VisibleWindows(pattern).isEmpty())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+    // The window's picture as the display shows it (null when it could not be taken).
+    QImage Picture(const QString& id) {
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(QStringLiteral("import"), {QStringLiteral("-window"), id, QStringLiteral("png:-")});
+        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+            return {};
+        return QImage::fromData(p.readAllStandardOutput(), "PNG");
+    }
+    // Waits until the window looks other than it did (a window opened inside it, say).
+    bool WaitForPictureChange(const QString& id, const QImage& before, int timeoutMs = 15000) {
+        return PollUntil(
+            [&] {
+                const QImage now = Picture(id);
+                return !now.isNull() && now != before;
+            },
+            timeoutMs, 100);
+    }
+
+    // Opens a menu of the main window by its key ("alt+f") and waits until it is shown (a
+    // menu is a window of the program's own, without a title), so that its item's key finds it.
+    // While a modal window (a transfer's progress) stands the menu stays shut and the key is
+    // lost: it is pressed again until the menu shows.
+    void OpenMenu(const QString& key, int timeoutMs = 15000) {
+        const QStringList before = ProgramWindows();
+        const auto opened = [&] {
+            const QStringList now = ProgramWindows();
+            return std::any_of(now.begin(), now.end(),
+                               [&](const QString& id) { return !before.contains(id); });
+        };
+        const bool shown = PollUntil(
+            [&] {
+                Keys({key});
+                return PollUntil(opened, 1500);
+            },
+            timeoutMs, 0);
+        ASSERT_TRUE(shown) << "the menu " << key.toStdString() << " did not open\n" << Output();
+    }
+    // A menu's item by its key, the menu opened first.
+    void MenuItem(const QString& menuKey, const QString& itemKey) {
+        ASSERT_NO_FATAL_FAILURE(OpenMenu(menuKey));
+        Keys({itemKey});
     }
 
     // Waits for a message box (or dialog) whose title matches, answers it with the keys and
@@ -134,16 +151,16 @@ public:
     void Answer(const QString& titlePattern, const QStringList& keys, int timeoutMs = 15000) {
         const QString box = WaitForWindow(titlePattern, timeoutMs);
         ASSERT_FALSE(box.isEmpty()) << "no window " << titlePattern.toStdString() << "\n"
-                                    << mApp.readAll().toStdString();
-        QThread::msleep(kSettleMs);
+                                    << Output();
         KeysTo(box, keys);
-        ASSERT_TRUE(WaitForWindowGone(titlePattern, box)) << titlePattern.toStdString();
+        ASSERT_TRUE(WaitForWindowGone(titlePattern, box, timeoutMs))
+            << "the window " << titlePattern.toStdString() << " did not close\n"
+            << Output();
     }
     // Types a full path into the file dialog whose title matches and takes it.
     void ChooseFile(const QString& titlePattern, const QString& path) {
         const QString dialog = WaitForWindow(titlePattern);
         ASSERT_FALSE(dialog.isEmpty()) << "no window " << titlePattern.toStdString();
-        QThread::msleep(kSettleMs);
         TypeTo(dialog, path);
         // The first Return may only close the name field's completion list.
         for (int i = 0; i < 3; ++i) {
@@ -153,8 +170,6 @@ public:
         }
         ADD_FAILURE() << "the file dialog did not take " << path.toStdString();
     }
-    // A window that has just appeared is not yet ready for keys.
-    static constexpr int kSettleMs = 400;
 
     QString MainWindow() const { return mWindow; }
     QString WindowName(const QString& id) {
@@ -169,7 +184,6 @@ public:
         Xdotool(
             QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
             keys);
-        QThread::msleep(150);
     }
     void KeysTo(const QString& window, const QStringList& keys) { Keys(keys, window); }
     // Typed into the focused window, or into the given one.
@@ -177,7 +191,6 @@ public:
         if (!window.isEmpty())
             Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
-        QThread::msleep(150);
     }
     void TypeTo(const QString& window, const QString& text) { Type(text, window); }
     bool Screenshot(const QString& path) {
@@ -189,6 +202,8 @@ public:
     }
 
     QProcess& App() { return mApp; }
+    // What the GUI has printed so far, for a failure's message.
+    std::string Output() { return mApp.readAll().toStdString(); }
     // Waits for the GUI to end; its exit code, or -1 when it did not end in time.
     int WaitForExit(int timeoutMs = 10000) {
         if (!mApp.waitForFinished(timeoutMs))
@@ -204,20 +219,17 @@ private:
         p.waitForFinished(20000);
         return QString::fromLocal8Bit(p.readAllStandardOutput());
     }
-    static void Stop(QProcess& p) {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        p.terminate();
-        if (!p.waitForFinished(5000)) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
+    static bool OneColour(const QImage& image) {
+        const QRgb first = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                if (image.pixel(x, y) != first)
+                    return false;
+        return true;
     }
 
-    QTemporaryDir mRuntime;
-    QProcess mXvfb;
+    XvfbDisplay mDisplay;
     QProcess mApp;
-    QString mDisplay;
     QString mWindow;
     QMap<QString, QString> mExtraEnv;
 };
