@@ -4,6 +4,7 @@
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
 #include "link/ProgramTransfer.h"
+#include "link/Protocol.h"
 #include "link/RSComm.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ ProgramTransfer::Step ProgramDownload::Advance() {
         return Step::Continue;
     case Phase::Attention:
         if (!l.CommError)
-            l.ExchangeByte(RSComm::kAttention, false, false);
+            l.ExchangeByte(protocol::kAttention, false, false);
         l.LinkMode = 0;
         mPhase = IsConfigBoard(l.FileBoardCode) ? Phase::Config : Phase::ModeSwitch;
         return Step::Continue;
@@ -126,10 +127,10 @@ ProgramTransfer::Step ProgramDownload::Ask() {
 ProgramTransfer::Step ProgramDownload::SwitchToProgramLoad() {
     RSComm& l = mLink;
     if (!l.CommError)
-        l.ExchangeByte(RSComm::kAttention, false, false);
+        l.ExchangeByte(protocol::kAttention, false, false);
     l.LinkMode = 0;
     if (!l.CommError &&
-        l.ExchangeByte(board::kModeProgramLoad, false, false) == RSComm::kAcknowledge)
+        l.ExchangeByte(board::kModeProgramLoad, false, false) == protocol::kAcknowledge)
         mBoard = BoardState::Loading;
     mPhase = Phase::Records;
     ShowNextRecord();
@@ -166,7 +167,7 @@ ProgramTransfer::Step ProgramDownload::SendNextRecord() {
 ProgramTransfer::Step ProgramDownload::LeaveProgramMode() {
     RSComm& l = mLink;
     if (!l.CommError) {
-        if (l.ExchangeByte(RSComm::kAttention, false, false) != RSComm::kAcknowledge) {
+        if (l.ExchangeByte(protocol::kAttention, false, false) != protocol::kAcknowledge) {
             l.mPrompts.Tell(QStringLiteral("PLC did not Exit Program Mode!"), kDownload,
                             PromptIcon::Error);
             l.OnlineMode = false;
@@ -206,9 +207,9 @@ void ProgramDownload::EnterPause(Phase pause, double seconds) {
 bool ProgramDownload::QuietStop() {
     const uint8_t keyHigh = uint8_t(board::kLoadEnableAddress >> 8);
     const uint8_t keyLow = uint8_t(board::kLoadEnableAddress & 0xFF);
-    const std::vector<Exchange> leave = {{RSComm::kAttention, RSComm::kAcknowledge}};
-    const std::vector<Exchange> disarm = {{RSComm::kAttention, RSComm::kAcknowledge},
-                                          {board::kModeWrite, RSComm::kAcknowledge},
+    const std::vector<Exchange> leave = {{protocol::kAttention, protocol::kAcknowledge}};
+    const std::vector<Exchange> disarm = {{protocol::kAttention, protocol::kAcknowledge},
+                                          {board::kModeWrite, protocol::kAcknowledge},
                                           {keyHigh, keyHigh},
                                           {keyLow, keyLow},
                                           {0, 0}};

@@ -156,10 +156,6 @@ public:
     bool PLSConfigDownload(const std::vector<int>& CfgParam, int ScaleFactor);
     std::vector<int> PLSConfigUpload();
 
-    static constexpr int kNoReply = 9999;
-    static constexpr uint8_t kAttention = 0xFF;
-    static constexpr uint8_t kAcknowledge = 0x55;
-
 private:
     // The program transfers' steps run on the link's private parts.
     friend class ProgramTransfer;

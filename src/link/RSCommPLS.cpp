@@ -1,5 +1,6 @@
 // RSComm: the channel operations of PLS boards (position-driven channel switches).
 #include "link/BoardConstants.h"
+#include "link/Protocol.h"
 #include "link/RSComm.h"
 
 namespace quarvelta {
@@ -22,16 +23,18 @@ int High(int v) {
 
 // Sends one value of a PLS command; the board takes each with an acknowledge.
 bool RSComm::PlsExpectAck(int value) {
-    return ExchangeByte(value & 0xFF, false, false) == kAcknowledge;
+    return ExchangeByte(value & 0xFF, false, false) == protocol::kAcknowledge;
 }
 
 int RSComm::PlsReadWord(int command) {
     LinkMode = 0;
     int result = kNoWord;
     if (SetLinkMode(pls::kModeReadWord, command) && !CommError) {
-        const int low = ExchangeByte(kAcknowledge, false, false);
-        const int high = low == kNoReply ? kNoReply : ExchangeByte(kAcknowledge, false, false);
-        if (high != kNoReply)
+        const int low = ExchangeByte(protocol::kAcknowledge, false, false);
+        const int high = low == protocol::kNoReply
+                             ? protocol::kNoReply
+                             : ExchangeByte(protocol::kAcknowledge, false, false);
+        if (high != protocol::kNoReply)
             result = high * 256 + low;
     }
     LinkMode = 0;
@@ -76,9 +79,9 @@ bool RSComm::PlsReadyPoll() {
         }
         if (CommError)
             return false;
-        if (ExchangeByte(pls::kReadyPoll, false, false) == kAcknowledge &&
-            ExchangeByte(kAcknowledge, false, false) == 0) {
-            ExchangeByte(kAcknowledge, false, false);
+        if (ExchangeByte(pls::kReadyPoll, false, false) == protocol::kAcknowledge &&
+            ExchangeByte(protocol::kAcknowledge, false, false) == 0) {
+            ExchangeByte(protocol::kAcknowledge, false, false);
             return true;
         }
     }
@@ -187,9 +190,9 @@ bool RSComm::RecallChannel(int Chan) {
         return fail(2);
     if (!PlsExpectAck(Chan))
         return fail(-1);
-    const int state = ExchangeByte(kAcknowledge, false, false);
-    const int low = ExchangeByte(kAcknowledge, false, false);
-    const int high = ExchangeByte(kAcknowledge, false, false);
+    const int state = ExchangeByte(protocol::kAcknowledge, false, false);
+    const int low = ExchangeByte(protocol::kAcknowledge, false, false);
+    const int high = ExchangeByte(protocol::kAcknowledge, false, false);
     if (CommError)
         return fail(0);
     if (high > 16)
@@ -245,8 +248,8 @@ std::vector<int> RSComm::PLSConfigUpload() {
     LinkMode = 0;
     bool ok = SetLinkMode(pls::kModeConfigRead, pls::kConfigRead) && !CommError;
     for (size_t i = 0; ok && i < mPlsConfig.size(); ++i) {
-        const int v = ExchangeByte(kAcknowledge, false, false);
-        ok = v != kNoReply;
+        const int v = ExchangeByte(protocol::kAcknowledge, false, false);
+        ok = v != protocol::kNoReply;
         if (ok)
             mPlsConfig[i] = v;
     }
