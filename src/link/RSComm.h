@@ -53,18 +53,6 @@ public:
     QString RSRead(const QString& Add);
     void RSWrite(const QString& Add, const QString& DataValue);
 
-    // Address helpers.
-    bool ValidAdd(const QString& Var, int TargetBoardIndex) const {
-        return quarvelta::ValidAdd(Var, TargetBoardIndex);
-    }
-    QString EquateAdd(const QString& Var, int TargetBoardIndex) const {
-        return quarvelta::EquateAdd(Var, TargetBoardIndex);
-    }
-    int16_t Dec2Octal(int16_t DecNum) const { return quarvelta::Dec2Octal(DecNum); }
-    int16_t Octal2Dec(int16_t OctNum) const { return quarvelta::Octal2Dec(OctNum); }
-    QString MarkHex2HEX(const QString& MarkHEX) const { return quarvelta::MarkHex2HEX(MarkHEX); }
-    QString HEX2MarkHEX(const QString& HexCode) const { return quarvelta::HEX2MarkHEX(HexCode); }
-
     // Beyond the flags: how the last read or write ended, whether an operation is running, and
     // the port and speed in effect after the last initialisation.
     LinkResult LastResult() const { return mRefusedBusy ? LinkResult::Busy : mLastResult; }
