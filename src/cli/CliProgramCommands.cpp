@@ -5,6 +5,7 @@
 #include "link/BoardSummary.h"
 #include "link/ProgramTransfer.h"
 #include "link/ProgramVerify.h"
+#include "link/RSComm.h"
 #include "link/SafeFiles.h"
 
 #include <QDir>

@@ -3,9 +3,12 @@
 // and the program's identity.
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/LinkObserver.h"
 #include "link/ProgramTransfer.h"
+#include "link/Prompts.h"
 #include "link/Protocol.h"
 #include "link/RSComm.h"
+#include "link/SerialPort.h"
 
 #include <algorithm>
 #include <utility>

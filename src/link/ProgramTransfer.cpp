@@ -2,6 +2,7 @@
 // cancelling, the clean stop of an abandoned transfer, and pauses in slices.
 #include "link/ProgramTransfer.h"
 
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <algorithm>

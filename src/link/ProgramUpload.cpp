@@ -2,6 +2,7 @@
 // file, the configuration bytes, one 16-byte record per step, then the file set at once.
 #include "link/BoardTables.h"
 #include "link/ProgramTransfer.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <QDir>

@@ -1,5 +1,8 @@
 // RSComm: the link object, its settings file and the opening and closing of the connection.
 #include "link/RSComm.h"
+#include "link/ErrorMessage.h"
+#include "link/Prompts.h"
+#include "link/RSCommObserved.h"
 
 #include "link/ProgramPaths.h"
 #include "link/Protocol.h"

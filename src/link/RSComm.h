@@ -1,10 +1,6 @@
 #pragma once
 #include "link/Address.h"
 #include "link/Clock.h"
-#include "link/IntelHex.h"
-#include "link/LinkObserver.h"
-#include "link/Prompts.h"
-#include "link/SerialPort.h"
 
 #include <QString>
 #include <array>
@@ -16,9 +12,13 @@
 
 namespace quarvelta {
 
-class ProgramTransfer;
+class LinkObserver;
 class ProgramDownload;
+class ProgramTransfer;
 class ProgramUpload;
+class Prompts;
+class SerialPort;
+struct HexRecord;
 
 // How the last RSRead / RSWrite ended; the public flags (CommError, the "0" of a failed read)
 // cannot tell a wrong echo or a refused text from a value, so callers that must know look here.
@@ -184,36 +184,9 @@ private:
     // "port 4 at 9600" (or "closing port 4 at 9600") for the observer's greeting lines.
     QString GreetingSubject(bool closing) const;
 
-    // Tells the observer, if there is one, that an operation begins, and at the end of the
-    // scope how it ended: as marked, else from CommError and the last result.
-    class Observed {
-    public:
-        Observed(RSComm& c, LinkOperation op, const QString& subject, const QString& value = {})
-            : mC(c), mOn(c.mObserver != nullptr) {
-            if (mOn)
-                mC.mObserver->OperationBegan(op, subject, value);
-        }
-        ~Observed();
-        Observed(const Observed&) = delete;
-        Observed& operator=(const Observed&) = delete;
-        void Succeeded(const QString& value = {}) {
-            mEnd = LinkOutcome::Ok;
-            if (mOn)
-                mValue = value;
-        }
-        void EndedWith(LinkOutcome outcome, const PortError& error = {}) {
-            mEnd = outcome;
-            if (mOn)
-                mError = error;
-        }
-
-    private:
-        RSComm& mC;
-        bool mOn;
-        std::optional<LinkOutcome> mEnd;
-        QString mValue;
-        PortError mError;
-    };
+    // Tells the observer, if there is one, how an operation began and ended
+    // (link/RSCommObserved.h).
+    class Observed;
 
     // Keeps Busy() true for the length of a public operation.
     class Guard {

@@ -1,10 +1,13 @@
 // RSComm: the controller program's file set, its checks, and the download into the board.
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
 #include "link/IntelHex.h"
 #include "link/ProgramTransfer.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
+#include "link/RSCommObserved.h"
 #include "link/SafeFiles.h"
 
 #include <QDir>

@@ -1,8 +1,10 @@
 // RSComm: board models, firmware revision, fault codes and their descriptions.
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
 #include "link/ProgramPaths.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 // RSComm: the channel operations of PLS boards (position-driven channel switches).
 #include "link/BoardConstants.h"
+#include "link/Prompts.h"
 #include "link/Protocol.h"
 #include "link/RSComm.h"
 

@@ -1,6 +1,8 @@
 // The byte exchange with the board: time-outs, resynchronisation, modes, reads and writes.
+#include "link/Prompts.h"
 #include "link/Protocol.h"
 #include "link/RSComm.h"
+#include "link/RSCommObserved.h"
 
 #include <algorithm>
 

@@ -1,10 +1,12 @@
 // RSComm: reading the program out of the board into a file set the download accepts.
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
 #include "link/IntelHex.h"
 #include "link/ProgramSetWriter.h"
 #include "link/ProgramTransfer.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "link/SafeFiles.h"
 

@@ -1,6 +1,7 @@
 #include "windows/frmTargetBoard.h"
 
 #include "data/modUtility.h"
+#include "link/ErrorMessage.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "ui/StepRunner.h"
