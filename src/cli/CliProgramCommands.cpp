@@ -3,6 +3,7 @@
 #include "cli/CliSession.h"
 
 #include "link/BoardSummary.h"
+#include "link/PlsLink.h"
 #include "link/ProgramTransfer.h"
 #include "link/ProgramVerify.h"
 #include "link/RSComm.h"
@@ -161,7 +162,7 @@ int Outcome(Session& s, bool ok, const char* what) {
 }
 
 int PlsWord(Session& s, const QString& which) {
-    RSComm& link = s.Link();
+    PlsLink link(s.Link());
     const QString v = which == u"scale"    ? link.PLSScaleFactor()
                       : which == u"offset" ? link.PLSOffset()
                       : which == u"pos"    ? link.PLSPos()
@@ -174,7 +175,7 @@ int PlsWord(Session& s, const QString& which) {
 }
 
 int PlsConfigUpload(Session& s) {
-    const std::vector<int> values = s.Link().PLSConfigUpload();
+    const std::vector<int> values = PlsLink(s.Link()).PLSConfigUpload();
     if (s.Link().CommError)
         return Fail(s, QStringLiteral("no answer from the PLS board"));
     QStringList texts;
@@ -223,7 +224,7 @@ int RunPls(Session& s) {
         return ShowUsage(s, QStringLiteral("pls"));
     if (!s.GoOnline())
         return 1;
-    RSComm& link = s.Link();
+    PlsLink link(s.Link());
     const std::vector<int>& v = *n;
     if (shape->count == 0 && sub != u"config-upload")
         return PlsWord(s, sub);

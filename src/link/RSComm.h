@@ -92,7 +92,7 @@ public:
     // through the prompts.
     const std::vector<int>& PossiblyOverwritten() const { return mPossiblyOverwritten; }
 
-    // --- Board identity, program files and transfers, PLS channels (declared with them) ---
+    // --- Board identity, program files and transfers (declared with them) ---
 
     // Board identity and fault codes.
     QString TargetboardName(int BoardType) const;
@@ -129,26 +129,13 @@ public:
     // The HEX file of the set (from the last DownloadFile or UploadFile).
     QString ProgramHexFile() const { return HexFile; }
 
-    // PLS channel functions.
-    QString PLSScaleFactor();
-    QString PLSOffset();
-    QString PLSPos();
-    QString PLSRpm();
-    int ChannelRecallPos() const { return mChannelRecallPos; }
-    int ChannelRecallState() const { return mChannelRecallState; }
-    bool SingleSetpoint(int Chan, int OnSetpoint, int OffSetpoint, bool ClearChan = false);
-    bool PulseTrain(int Chan, int ON_Division, int OFF_Division, int START_Division);
-    bool ClearPLSChan(int Chan);
-    bool RecallChannel(int Chan);
-    bool SetPLSOffset(int Position);
-    bool PLSConfigDownload(const std::vector<int>& CfgParam, int ScaleFactor);
-    std::vector<int> PLSConfigUpload();
-
 private:
     // The program transfers' steps run on the link's private parts.
     friend class ProgramTransfer;
     friend class ProgramDownload;
     friend class ProgramUpload;
+    // The small part the link's own operation objects use (link/LinkAccess.h).
+    friend class LinkAccess;
 
     // Connection (link settings file, port).
     void InitializeRSComm(SerialPort& CommObj);
@@ -246,7 +233,7 @@ private:
     bool mInWaitHook = false;
     LinkObserver* mObserver = nullptr;
 
-    // --- Board identity, program files and transfers, PLS channels (private part) ---
+    // --- Board identity, program files and transfers (private part) ---
     void PumpEvents() {
         if (mPumpEvents)
             mPumpEvents();
@@ -276,14 +263,6 @@ private:
     bool ReadProgramRecord(uint32_t address, QByteArray& hexText);
     bool CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf, const QByteArray& hex);
     bool ReadUploadBoardType(bool* empty);
-    // PLS helpers.
-    int PlsReadWord(int command);
-    QString PlsWordText(int command);
-    bool PlsWriteWord(int command, int value);
-    bool PlsSendValues(int mode, int command, const std::array<int, 6>& values);
-    bool PlsReadyPoll();
-    bool PlsExpectAck(int value);
-
     // Program file set (from the last DownloadFile or UploadFile).
     QString ProgramFile, RevFile, HexFile, LcfFile;
     int FileBoardCode = 0;
@@ -303,10 +282,6 @@ private:
     int mRecordsDone = 0;
     int mRecordsTotal = 0;
     QString mProgramFileProblem;
-    // Last PLS recall and configuration read.
-    int mChannelRecallPos = 0;
-    int mChannelRecallState = 0;
-    std::vector<int> mPlsConfig = std::vector<int>(19, 0);
 };
 
 } // namespace quarvelta
