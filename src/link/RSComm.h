@@ -94,12 +94,9 @@ public:
 
     // --- Board identity, program files and transfers (declared with them) ---
 
-    // Board identity and fault codes.
-    QString TargetboardName(int BoardType) const;
-    QString LCFBoardIndex(int BoardType) const;
+    // Board identity and fault codes (names: BoardTables.h; fault texts: FaultTexts.h).
     int FirmwareRev();
     int FaultCode();
-    QString FaultDescription(int FltCode);
 
     // Program file set and transfers.
     void DownloadFile(const QString& KDX_FileName);
@@ -238,7 +235,6 @@ private:
         if (mPumpEvents)
             mPumpEvents();
     }
-    QString FaultFilePath() const;
     // RSWrite's body for use inside another operation (RSWrite itself refuses while busy).
     void WriteWithRetry(const QString& Add, const QString& DataValue);
     bool ReadProgramFirstField(QByteArray& field, const QString& errorTitle,

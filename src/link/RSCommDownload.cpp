@@ -169,7 +169,7 @@ void RSComm::DownloadFile(const QString& KDX_FileName) {
     if (!ReadProgramFirstField(field, QStringLiteral("RSComm-Download File")))
         return;
     FileBoardCode = uint8_t(field[0]);
-    FileBoardName = TargetboardName(FileBoardCode);
+    FileBoardName = BoardTypeName(FileBoardCode);
     const QString base = QFileInfo(KDX_FileName).completeBaseName();
     switch (ProgramKindOf(FileBoardCode)) {
     case ProgramKind::Logic:

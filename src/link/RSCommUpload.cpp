@@ -42,7 +42,7 @@ void RSComm::UploadFile(const QString& KDX_FileName) {
     if (!ReadProgramFirstField(field, QStringLiteral("RSComm UploadFile")))
         return;
     FileBoardCode = uint8_t(field[0]);
-    FileBoardName = TargetboardName(FileBoardCode);
+    FileBoardName = BoardTypeName(FileBoardCode);
 }
 
 // The ten identity bytes; false on a failed read.
@@ -138,7 +138,7 @@ bool RSComm::ReadUploadBoardType(bool* empty) {
         return false;
     }
     FileBoardCode = uint8_t(field[0]);
-    FileBoardName = TargetboardName(FileBoardCode);
+    FileBoardName = BoardTypeName(FileBoardCode);
     return true;
 }
 
