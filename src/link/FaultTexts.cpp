@@ -32,7 +32,7 @@ QString FaultDescription(const QString& programDir, Prompts& prompts, int FltCod
     const std::optional<QByteArray> data = ReadFileHead(path, kMaxDescriptionFileBytes, &error);
     if (!data) {
         prompts.Tell(ErrorMessageText(kErrPathAccess, error),
-                      QStringLiteral("RSComm FaultDescription"), PromptIcon::Information);
+                     QStringLiteral("RSComm FaultDescription"), PromptIcon::Information);
         return result;
     }
     FieldReader fields(*data);

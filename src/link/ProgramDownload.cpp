@@ -74,7 +74,7 @@ ProgramTransfer::Step ProgramDownload::Advance() {
         if (!l.CommError)
             l.ExchangeByte(protocol::kAttention, false, false);
         l.LinkMode = 0;
-        mPhase = IsConfigBoard(l.FileBoardCode) ? Phase::Config : Phase::ModeSwitch;
+        mPhase = IsConfigBoard(l.mFileSet.FileBoardCode) ? Phase::Config : Phase::ModeSwitch;
         return Step::Continue;
     case Phase::Config:
         if (!l.CommError)
@@ -119,7 +119,7 @@ ProgramTransfer::Step ProgramDownload::Begin() {
 
 ProgramTransfer::Step ProgramDownload::Ask() {
     RSComm& l = mLink;
-    if (l.mPrompts.Ask(mQuestion, kDownload + QStringLiteral(" - [") + l.ProgIdent + u']',
+    if (l.mPrompts.Ask(mQuestion, kDownload + QStringLiteral(" - [") + l.mFileSet.ProgIdent + u']',
                        PromptIcon::Question, PromptButtons::YesNoCancel) != PromptAnswer::Yes)
         return End(Step::Failed, QStringLiteral("the download was not confirmed"));
     l.OnlineMode = false; // the background update leaves the board alone from here on

@@ -78,13 +78,13 @@ ProgramTransfer::Step ProgramUpload::ReadBoardType() {
     bool empty = false;
     if (!l.ReadUploadBoardType(&empty))
         return End(Step::Failed, empty ? QStringLiteral("%1 is empty: it names no board type")
-                                             .arg(QDir::toNativeSeparators(l.ProgramFile))
+                                             .arg(QDir::toNativeSeparators(l.mFileSet.ProgramFile))
                                        : QString());
-    const ProgramArea area = ProgramAreaOf(l.FileBoardCode);
+    const ProgramArea area = ProgramAreaOf(l.mFileSet.FileBoardCode);
     mNext = area.start;
     mEnd = area.start + area.length;
     l.mRecordsTotal = int(area.length / kRecordBytes);
-    mPhase = IsConfigBoard(l.FileBoardCode) ? Phase::Config : Phase::Records;
+    mPhase = IsConfigBoard(l.mFileSet.FileBoardCode) ? Phase::Config : Phase::Records;
     if (mPhase == Phase::Records)
         ShowNextRecord();
     return Step::Continue;

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/Address.h"
 #include "link/Clock.h"
+#include "link/ProgramFileSet.h"
 
 #include <QString>
 #include <array>
@@ -119,12 +120,13 @@ public:
     int TransferRecordsTotal() const { return mRecordsTotal; }
     QString ProgramFileProblem() const { return mProgramFileProblem; }
     // The program identity read from the revision file by the last DownloadFile.
-    QString ProgramIdentOnDisk() const { return ProgIdent; }
-    QString ProgramRevisionOnDisk() const { return ProgRevision; }
-    QString ProgramChecksumOnDisk() const { return ProgChecksum; }
-    int ProgramFileBoardCode() const { return FileBoardCode; }
+    QString ProgramIdentOnDisk() const { return mFileSet.ProgIdent; }
+    QString ProgramRevisionOnDisk() const { return mFileSet.ProgRevision; }
+    QString ProgramChecksumOnDisk() const { return mFileSet.ProgChecksum; }
+    int ProgramFileBoardCode() const { return mFileSet.FileBoardCode; }
     // The HEX file of the set (from the last DownloadFile or UploadFile).
-    QString ProgramHexFile() const { return HexFile; }
+    QString ProgramHexFile() const { return mFileSet.HexFile; }
+    const ProgramFileSet& ProgramFiles() const { return mFileSet; }
 
 private:
     // The program transfers' steps run on the link's private parts.
@@ -237,13 +239,6 @@ private:
     }
     // RSWrite's body for use inside another operation (RSWrite itself refuses while busy).
     void WriteWithRetry(const QString& Add, const QString& DataValue);
-    bool ReadProgramFirstField(QByteArray& field, const QString& errorTitle,
-                               bool* readFailed = nullptr);
-    bool SetProgramIdent(const QString& RevFilePath);
-    bool SetProgramConfig(const QString& LcfFilePath);
-    static QString MarkHexToDecText(const QString& pair);
-    static int64_t HexTextToLong(const QString& text);
-    void DeriveFileSet(const QString& path);
     // Download steps (ProgramDownload runs them in order).
     bool LoadHexFile(std::vector<HexRecord>& records);
     QString BoardIdentPrompt();
@@ -260,13 +255,7 @@ private:
     bool CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf, const QByteArray& hex);
     bool ReadUploadBoardType(bool* empty);
     // Program file set (from the last DownloadFile or UploadFile).
-    QString ProgramFile, RevFile, HexFile, LcfFile;
-    int FileBoardCode = 0;
-    QString FileBoardName;
-    QString ProgIdent = QStringLiteral("Unknown");
-    QString ProgRevision = QStringLiteral("Unknown");
-    QString ProgChecksum = QStringLiteral("Unknown");
-    int LcfValue36 = 3, LcfValue39 = 0, LcfValue40 = 3;
+    ProgramFileSet mFileSet;
     bool ProgramValid = false;
     // Transfer phase flags.
     bool mInProgramMode = false;
