@@ -97,7 +97,7 @@ bool ProgramFileSet::SetProgramIdent(const QString& RevFilePath, Prompts& prompt
     const std::optional<QByteArray> data = ReadFileHead(RevFilePath, kMaxFieldFileBytes, &error);
     if (!data) {
         prompts.Tell(ErrorMessageText(kErrPathAccess, error),
-                      QStringLiteral("RSComm-Set Program Ident"), PromptIcon::Error);
+                     QStringLiteral("RSComm-Set Program Ident"), PromptIcon::Error);
         return false;
     }
     // One character per byte, so that ident bytes go back to the board unchanged.
@@ -105,11 +105,11 @@ bool ProgramFileSet::SetProgramIdent(const QString& RevFilePath, Prompts& prompt
     const qsizetype n = field.size();
     if (n < 4) {
         prompts.Tell(ErrorMessageText(kErrInvalidCall,
-                                       QStringLiteral("Invalid procedure call or argument: the "
-                                                      "revision field \"%1\" is shorter than four "
-                                                      "characters")
-                                           .arg(field)),
-                      QStringLiteral("RSComm-Set Program Ident"), PromptIcon::Error);
+                                      QStringLiteral("Invalid procedure call or argument: the "
+                                                     "revision field \"%1\" is shorter than four "
+                                                     "characters")
+                                          .arg(field)),
+                     QStringLiteral("RSComm-Set Program Ident"), PromptIcon::Error);
         return false;
     }
     ProgIdent = field.left(n - 4);
@@ -128,7 +128,7 @@ bool ProgramFileSet::SetProgramConfig(const QString& LcfFilePath, Prompts& promp
     const std::optional<QByteArray> data = ReadFileHead(LcfFilePath, kMaxFieldFileBytes, &error);
     if (!data) {
         prompts.Tell(ErrorMessageText(kErrPathAccess, error),
-                      QStringLiteral("RSComm-Set Program Config"), PromptIcon::Error);
+                     QStringLiteral("RSComm-Set Program Config"), PromptIcon::Error);
         return false;
     }
     const QByteArray field = FirstField(*data);

@@ -32,6 +32,20 @@ enum class LinkResult {
     Busy,           // another link operation (or one of its prompts) is in progress
 };
 
+// Where the running (or last) program transfer stands, as its progress window shows it.
+struct TransferState {
+    bool ProgramValid = false; // the file set passed DownloadFile's checks
+    bool InProgramMode = false;
+    bool InUploadMode = false;
+    bool WritingIdent = false;
+    bool ReadingIdent = false;
+    QString CurrentProgramAdd; // "2000H": the record being moved
+    bool Complete = false;     // ended with its "Complete!" message
+    int RecordsDone = 0;
+    int RecordsTotal = 0;
+    QString FileProblem; // why the HEX file was refused ("line 3: ...")
+};
+
 // The one object through which the program reaches the target board.
 class RSComm {
 public:
@@ -101,24 +115,24 @@ public:
 
     // Program file set and transfers.
     void DownloadFile(const QString& KDX_FileName);
-    bool ValidProgram() const { return ProgramValid; }
+    bool ValidProgram() const { return mTransfer.ProgramValid; }
     void UploadFile(const QString& KDX_FileName);
-    bool InUploadMode() const { return mInUploadMode; }
-    void InUploadMode(bool UploadMode) { mInUploadMode = UploadMode; }
-    bool InProgramMode() const { return mInProgramMode; }
-    bool WritingIdent() const { return mWritingIdent; }
-    bool ReadingIdent() const { return mReadingIdent; }
-    QString CurrentProgramAdd() const { return mCurrentProgramAdd; }
+    bool InUploadMode() const { return mTransfer.InUploadMode; }
+    void InUploadMode(bool UploadMode) { mTransfer.InUploadMode = UploadMode; }
+    bool InProgramMode() const { return mTransfer.InProgramMode; }
+    bool WritingIdent() const { return mTransfer.WritingIdent; }
+    bool ReadingIdent() const { return mTransfer.ReadingIdent; }
+    QString CurrentProgramAdd() const { return mTransfer.CurrentProgramAdd; }
     // Both run their step machine (ProgramDownload, ProgramUpload) to the end in one call,
     // letting pending events run before each record.
     void DumpProgram();
     void UploadProgram();
     // Beyond the flags: whether the last transfer ended with its "Complete!" message, records
     // done and to do (for a progress bar), and why the HEX file was refused ("line 3: ...").
-    bool TransferComplete() const { return mTransferComplete; }
-    int TransferRecordsDone() const { return mRecordsDone; }
-    int TransferRecordsTotal() const { return mRecordsTotal; }
-    QString ProgramFileProblem() const { return mProgramFileProblem; }
+    bool TransferComplete() const { return mTransfer.Complete; }
+    int TransferRecordsDone() const { return mTransfer.RecordsDone; }
+    int TransferRecordsTotal() const { return mTransfer.RecordsTotal; }
+    QString ProgramFileProblem() const { return mTransfer.FileProblem; }
     // The program identity read from the revision file by the last DownloadFile.
     QString ProgramIdentOnDisk() const { return mFileSet.ProgIdent; }
     QString ProgramRevisionOnDisk() const { return mFileSet.ProgRevision; }
@@ -130,11 +144,10 @@ public:
 
 private:
     // The program transfers' steps run on the link's private parts.
-    friend class ProgramTransfer;
-    friend class ProgramDownload;
-    friend class ProgramUpload;
     // The small part the link's own operation objects use (link/LinkAccess.h).
     friend class LinkAccess;
+    // Only for the clock of its pauses, until they wait through the scheduler.
+    friend class ProgramTransfer;
 
     // Connection (link settings file, port).
     void InitializeRSComm(SerialPort& CommObj);
@@ -241,7 +254,6 @@ private:
     void WriteWithRetry(const QString& Add, const QString& DataValue);
     // Download steps (ProgramDownload runs them in order).
     bool LoadHexFile(std::vector<HexRecord>& records);
-    QString BoardIdentPrompt();
     void PrepareBoardForLoad();
     void WriteProgramConfig();
     bool SendRecord(uint16_t address, const QByteArray& data);
@@ -256,17 +268,7 @@ private:
     bool ReadUploadBoardType(bool* empty);
     // Program file set (from the last DownloadFile or UploadFile).
     ProgramFileSet mFileSet;
-    bool ProgramValid = false;
-    // Transfer phase flags.
-    bool mInProgramMode = false;
-    bool mInUploadMode = false;
-    bool mWritingIdent = false;
-    bool mReadingIdent = false;
-    QString mCurrentProgramAdd;
-    bool mTransferComplete = false;
-    int mRecordsDone = 0;
-    int mRecordsTotal = 0;
-    QString mProgramFileProblem;
+    TransferState mTransfer;
 };
 
 } // namespace quarvelta

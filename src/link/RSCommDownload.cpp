@@ -34,8 +34,8 @@ void RSComm::DownloadFile(const QString& KDX_FileName) {
     if (Busy())
         return;
     Guard busy(*this);
-    ProgramValid = false;
-    mProgramFileProblem.clear();
+    mTransfer.ProgramValid = false;
+    mTransfer.FileProblem.clear();
     if (!QFileInfo::exists(KDX_FileName)) // anything else there is refused by the reader
         return;
     mFileSet.Derive(KDX_FileName);
@@ -61,7 +61,7 @@ void RSComm::DownloadFile(const QString& KDX_FileName) {
                               QStringLiteral("Program Downloaded Halted!"),
                           kDownload, PromptIcon::Warning);
         }
-        ProgramValid = valid;
+        mTransfer.ProgramValid = valid;
         break;
     }
     case ProgramKind::Pls:
@@ -76,36 +76,6 @@ void RSComm::DownloadFile(const QString& KDX_FileName) {
                       kDownload, PromptIcon::Error);
         break;
     }
-}
-
-// Reads the identity now in the board and words the confirmation; empty on a comm failure.
-QString RSComm::BoardIdentPrompt() {
-    QString ident, checksum, revision;
-    for (int i = 0; i < 10; ++i) {
-        const QString v = ReadAddress(QStringLiteral("B%1").arg(board::kIdentAddress + i));
-        if (CommError)
-            return {};
-        const int64_t code = LeadingNumber(v);
-        if (i < 8 && code > 31)
-            ident += QChar::fromLatin1(char(code));
-        else if (i == 8)
-            checksum = v;
-        else if (i == 9)
-            revision = v;
-    }
-    const QString t2 = QStringLiteral("\t\t");
-    return QStringLiteral("Program to be loaded into module (on disk):") + kCrLf +
-           QStringLiteral("  Program Ident: ") + t2 + mFileSet.ProgIdent + kCrLf +
-           QStringLiteral("  Program Revision: ") + t2 + mFileSet.ProgRevision + kCrLf +
-           QStringLiteral("  Program Checksum: \t") + mFileSet.ProgChecksum + kCrLf +
-           QStringLiteral("  Target Board: ") + t2 + mFileSet.FileBoardName + kCrLf + kCrLf +
-           QStringLiteral("Program currently loaded in module:") + kCrLf +
-           QStringLiteral("  Program Ident: ") + t2 + ident + kCrLf +
-           QStringLiteral("  Program Revision: ") + t2 + revision + kCrLf +
-           QStringLiteral("  Program Checksum: \t") + checksum + kCrLf + kCrLf +
-           QStringLiteral("Entire program file will be dumped to the PLC.") + kCrLf +
-           QStringLiteral("All outputs are off while program dump occurrs.") + kCrLf + kCrLf +
-           QStringLiteral("Do You Wish to Continue?") + kCrLf;
 }
 
 // Reads and checks the whole HEX file before the board is touched, and gives the records as
@@ -133,15 +103,15 @@ bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
     if (!text) {
         // An error, not one of the file checks: the link stays offline and the set must be
         // chosen again, as after any other error of the download.
-        ProgramValid = false;
+        mTransfer.ProgramValid = false;
         mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), QStringLiteral("RSComm DumpProgram"),
                       PromptIcon::Information);
         return false;
     }
     HexImage image = ParseIntelHex(*text);
     if (!image.valid) {
-        mProgramFileProblem = image.Problem();
-        ProgramValid = false;
+        mTransfer.FileProblem = image.Problem();
+        mTransfer.ProgramValid = false;
         mPrompts.Tell(QStringLiteral("Currently Selected Program is Invalid.") + kCrLf + kCrLf +
                           QStringLiteral("Program Download Halted!"),
                       QStringLiteral("Program Dump"), PromptIcon::Warning);
@@ -154,7 +124,7 @@ bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
         for (qsizetype at = 0; at < r.data.size(); at += chunk)
             records.push_back({uint16_t(r.address + at), r.data.mid(at, chunk), r.line});
     }
-    mRecordsTotal = int(records.size());
+    mTransfer.RecordsTotal = int(records.size());
     return true;
 }
 
@@ -244,7 +214,7 @@ bool RSComm::SendRecord(uint16_t address, const QByteArray& data) {
 
 // The identity goes into the board after the program; false when it could not be written.
 bool RSComm::WriteProgramIdent() {
-    mWritingIdent = true;
+    mTransfer.WritingIdent = true;
     const QString ident = mFileSet.ProgIdent.trimmed() + QString(8, QChar(0));
     QList<QPair<int, QString>> writes;
     for (int i = 0; i < 8; ++i)
