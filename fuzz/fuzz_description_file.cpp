@@ -2,6 +2,7 @@
 // any bytes always moves on and ends, and the fault description built from such a file is the
 // code's own prefix followed by at most one field.
 #include "FuzzSupport.h"
+#include "link/FaultTexts.h"
 #include "link/FieldReader.h"
 #include "link/RSComm.h"
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteBytes(ProgramDir() + QStringLiteral("/Support/FaultErrCodes.txt"), bytes);
     SimulatedLink s;
     for (int code : {0, 0x42, 0xFF, -1}) {
-        const QString d = s.link.FaultDescription(code);
+        const QString d = FaultDescription(s.link.ProgramDir(), s.link.UserPrompts(), code);
         FUZZ_CHECK(d.startsWith(QStringLiteral("Fault Code (")));
         FUZZ_CHECK(d.size() <= bytes.size() + 32);
     }

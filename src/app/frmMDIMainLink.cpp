@@ -1,5 +1,6 @@
 // The main window's side of seeing the link: the link monitor and the trace file.
 #include "app/frmMDIMain.h"
+#include "link/ErrorMessage.h"
 #include "link/LinkTrace.h"
 #include "link/LinkTraceFile.h"
 #include "link/Prompts.h"

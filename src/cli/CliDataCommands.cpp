@@ -9,6 +9,8 @@
 #include "data/DataTransfer.h"
 #include "data/SetupFile.h"
 #include "data/modUtility.h"
+#include "link/Prompts.h"
+#include "link/RSComm.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

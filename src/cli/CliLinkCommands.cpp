@@ -6,6 +6,8 @@
 #include "link/Address.h"
 #include "link/LinkTrace.h"
 #include "link/PortDevices.h"
+#include "link/Prompts.h"
+#include "link/RSComm.h"
 
 #include <QJsonObject>
 

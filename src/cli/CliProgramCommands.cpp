@@ -4,8 +4,10 @@
 #include "cli/CliSession.h"
 
 #include "link/BoardSummary.h"
+#include "link/PlsLink.h"
 #include "link/ProgramTransfer.h"
 #include "link/ProgramVerify.h"
+#include "link/RSComm.h"
 #include "link/SafeFiles.h"
 
 #include <QDir>
@@ -155,7 +157,7 @@ int Outcome(Session& s, bool ok, const char* what) {
 }
 
 int PlsWord(Session& s, const QString& which) {
-    RSComm& link = s.Link();
+    PlsLink link(s.Link());
     const QString v = which == u"scale"    ? link.PLSScaleFactor()
                       : which == u"offset" ? link.PLSOffset()
                       : which == u"pos"    ? link.PLSPos()
@@ -168,7 +170,7 @@ int PlsWord(Session& s, const QString& which) {
 }
 
 int PlsConfigUpload(Session& s) {
-    const std::vector<int> values = s.Link().PLSConfigUpload();
+    const std::vector<int> values = PlsLink(s.Link()).PLSConfigUpload();
     if (s.Link().CommError)
         return Fail(s, QStringLiteral("no answer from the PLS board"));
     QStringList texts;
@@ -217,7 +219,7 @@ int RunPls(Session& s) {
         return ShowUsage(s, QStringLiteral("pls"));
     if (!s.GoOnline())
         return kFailed;
-    RSComm& link = s.Link();
+    PlsLink link(s.Link());
     const std::vector<int>& v = *n;
     if (shape->count == 0 && sub != u"config-upload")
         return PlsWord(s, sub);

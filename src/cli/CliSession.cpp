@@ -6,6 +6,7 @@
 #include "cli/TerminalPrompts.h"
 #include "link/LinkTraceFile.h"
 #include "link/QtSerialLink.h"
+#include "link/RSComm.h"
 
 #include <algorithm>
 #include <cstdio>

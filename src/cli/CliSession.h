@@ -3,9 +3,6 @@
 // real port, a device path, or the in-process simulated board), prompts answered on the
 // terminal, and stdout/stderr. Commands register themselves with a static CliRegister object
 // in their own file, so that adding a command touches no shared file.
-#include "link/Prompts.h"
-#include "link/RSComm.h"
-
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -14,6 +11,8 @@
 namespace quarvelta {
 class BoardModel;
 class LinkObserver;
+class Prompts;
+class RSComm;
 } // namespace quarvelta
 
 namespace quarvelta::cli {

@@ -4,6 +4,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliSession.h"
 #include "link/ProgramPaths.h"
+#include "link/RSComm.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

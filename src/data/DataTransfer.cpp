@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/modUtility.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <QRegularExpression>

@@ -3,7 +3,6 @@
 // a step machine: the progress window calls Next() once per event-loop turn, and each call
 // moves one item with one controller request. Also the label range rule and the texts of the
 // transfer commands.
-#include "link/Prompts.h"
 
 #include <QString>
 #include <cstdint>
@@ -12,6 +11,7 @@
 
 namespace quarvelta {
 
+class Prompts;
 class RSComm;
 class modUtility;
 

@@ -2,6 +2,7 @@
 
 #include "data/modUtility.h"
 #include "link/FieldReader.h"
+#include "link/Prompts.h"
 #include "link/SafeFiles.h"
 
 #include <QFileInfo>

@@ -4,7 +4,6 @@
 // check, written against Prompts and FileDialogs so that they run without widgets.
 #include "data/DataSet.h"
 #include "data/FileDialogs.h"
-#include "link/Prompts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +13,7 @@
 namespace quarvelta {
 
 class modUtility;
+class Prompts;
 
 // --- Format ---
 

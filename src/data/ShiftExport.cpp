@@ -1,6 +1,7 @@
 #include "data/ShiftExport.h"
 
 #include "data/modUtility.h"
+#include "link/Prompts.h"
 #include "link/SafeFiles.h"
 
 #include <QSaveFile>

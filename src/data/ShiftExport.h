@@ -1,7 +1,6 @@
 #pragma once
 // File > Export Shift Data: the counts of the working data set as a small text file.
 #include "data/FileDialogs.h"
-#include "link/Prompts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +8,7 @@
 namespace quarvelta {
 
 class modUtility;
+class Prompts;
 
 // The twelve lines of the export, each ended by CRLF: the file title (or "untitled"), "Date: "
 // and the time of the last upload or file open, a single space, the heading, and the eight

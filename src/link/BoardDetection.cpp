@@ -2,6 +2,7 @@
 
 #include "link/LinkObserver.h"
 #include "link/PortDevices.h"
+#include "link/Protocol.h"
 #include "link/QtSerialLink.h"
 #include "link/RSComm.h"
 
@@ -15,8 +16,6 @@
 namespace quarvelta {
 namespace {
 
-constexpr uint8_t kAttention = RSComm::kAttention;
-constexpr uint8_t kAcknowledge = RSComm::kAcknowledge;
 constexpr qsizetype kMaxAnswerBytes = 64;
 
 struct Candidate {
@@ -64,10 +63,10 @@ void TakeAnswer(Candidate& c, int speed, MonoTime deadline, Clock& clock, LinkOb
             QStringLiteral("port %1 (%2) at %3, probe")
                 .arg(QString::number(f.number), f.device, QString::number(speed)),
             {});
-        observer->BytesSent(QByteArray(1, char(kAttention)));
+        observer->BytesSent(QByteArray(1, char(protocol::kAttention)));
     }
     const QByteArray in = Collect(*c.port, deadline);
-    const bool board = !in.isEmpty() && uint8_t(in[0]) == kAcknowledge;
+    const bool board = !in.isEmpty() && uint8_t(in[0]) == protocol::kAcknowledge;
     if (observer) {
         for (char b : in)
             observer->ByteReceived(uint8_t(b));
@@ -97,7 +96,7 @@ void ProbeAt(std::vector<Candidate>& candidates, int speed, Clock& clock, MonoTi
         if (!c.open)
             continue;
         c.port->DiscardInput();
-        c.port->Send(QByteArray(1, char(kAttention)));
+        c.port->Send(QByteArray(1, char(protocol::kAttention)));
         c.sentAt = clock.Now();
     }
     const MonoTime deadline = clock.Now() + wait;

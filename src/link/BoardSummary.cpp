@@ -1,6 +1,7 @@
 #include "link/BoardSummary.h"
 
 #include "link/BoardConstants.h"
+#include "link/FaultTexts.h"
 #include "link/RSComm.h"
 
 namespace quarvelta {
@@ -37,7 +38,7 @@ std::optional<BoardSummary> ReadBoardSummary(RSComm& link, QString* problem) {
         else if (board::kIdentAddress + i == board::kIdentRevisionAddress)
             s.programRevision = v;
     }
-    s.faultDescription = link.FaultDescription(s.faultCode);
+    s.faultDescription = FaultDescription(link.ProgramDir(), link.UserPrompts(), s.faultCode);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "link/LinkTrace.h"
 
 #include "link/Address.h"
+#include "link/Protocol.h"
 #include "link/RSComm.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@ namespace quarvelta {
 namespace {
 
 constexpr int64_t kPasscodeByte = 1298; // W1298, the colour-control passcode: 1298 and 1299
-constexpr uint8_t kAcknowledge = 0x55;
 const QString kStars = QStringLiteral("****");
 
 qint64 Ms(MonoTime t) {
@@ -17,7 +17,8 @@ qint64 Ms(MonoTime t) {
 }
 
 bool AnyWrongAnswer(const QByteArray& in) {
-    return std::any_of(in.begin(), in.end(), [](char b) { return uint8_t(b) != kAcknowledge; });
+    return std::any_of(in.begin(), in.end(),
+                       [](char b) { return uint8_t(b) != protocol::kAcknowledge; });
 }
 
 const QString kSpeedHint = QStringLiteral("the board may be set to the other speed (9600 or 19200 "

@@ -3,8 +3,13 @@
 // and the program's identity.
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/LinkAccess.h"
+#include "link/LinkObserver.h"
 #include "link/ProgramTransfer.h"
+#include "link/Prompts.h"
+#include "link/Protocol.h"
 #include "link/RSComm.h"
+#include "link/SerialPort.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,6 +17,7 @@
 namespace quarvelta {
 namespace {
 
+const QString kCrLf = QStringLiteral("\r\n");
 const QString kDownload = QStringLiteral("Program Download");
 
 // A byte sent and the answer it must get.
@@ -24,25 +30,55 @@ bool ProgramDownload::RecordNext() const {
 }
 
 QString ProgramDownload::ProgressText() const {
-    if (!mLink.mInProgramMode)
+    if (!Access().Transfer().InProgramMode)
         return {};
-    return mLink.mWritingIdent
-               ? QStringLiteral("Writing Program Ident ... ")
-               : QStringLiteral("Writing to Program Address: ") + mLink.mCurrentProgramAdd;
+    return Access().Transfer().WritingIdent ? QStringLiteral("Writing Program Ident ... ")
+                                            : QStringLiteral("Writing to Program Address: ") +
+                                                  Access().Transfer().CurrentProgramAdd;
 }
 
 std::vector<HexRecord> ProgramDownload::SentRecords() const {
     return {mRecords.begin(), mRecords.begin() + std::ptrdiff_t(std::min(mNext, mRecords.size()))};
 }
 
+// Reads the identity now in the board and words the confirmation; empty on a comm failure.
+QString ProgramDownload::BoardIdentPrompt() {
+    QString ident, checksum, revision;
+    for (int i = 0; i < 10; ++i) {
+        const QString v = Access().ReadAddress(QStringLiteral("B%1").arg(board::kIdentAddress + i));
+        if (mLink.CommError)
+            return {};
+        const int64_t code = LeadingNumber(v);
+        if (i < 8 && code > 31)
+            ident += QChar::fromLatin1(char(code));
+        else if (i == 8)
+            checksum = v;
+        else if (i == 9)
+            revision = v;
+    }
+    const QString t2 = QStringLiteral("\t\t");
+    return QStringLiteral("Program to be loaded into module (on disk):") + kCrLf +
+           QStringLiteral("  Program Ident: ") + t2 + Access().Files().ProgIdent + kCrLf +
+           QStringLiteral("  Program Revision: ") + t2 + Access().Files().ProgRevision + kCrLf +
+           QStringLiteral("  Program Checksum: \t") + Access().Files().ProgChecksum + kCrLf +
+           QStringLiteral("  Target Board: ") + t2 + Access().Files().FileBoardName + kCrLf +
+           kCrLf + QStringLiteral("Program currently loaded in module:") + kCrLf +
+           QStringLiteral("  Program Ident: ") + t2 + ident + kCrLf +
+           QStringLiteral("  Program Revision: ") + t2 + revision + kCrLf +
+           QStringLiteral("  Program Checksum: \t") + checksum + kCrLf + kCrLf +
+           QStringLiteral("Entire program file will be dumped to the PLC.") + kCrLf +
+           QStringLiteral("All outputs are off while program dump occurrs.") + kCrLf + kCrLf +
+           QStringLiteral("Do You Wish to Continue?") + kCrLf;
+}
+
 ProgramTransfer::Step ProgramDownload::Advance() {
-    RSComm& l = mLink;
+    LinkAccess l(mLink);
     switch (mPhase) {
     case Phase::Start:
         return Begin();
     case Phase::IdentRead:
-        mQuestion = l.BoardIdentPrompt();
-        if (l.CommError)
+        mQuestion = BoardIdentPrompt();
+        if (mLink.CommError)
             return End(Step::Failed,
                        QStringLiteral("the program identity in the board could not be read"));
         mPhase = Phase::Question;
@@ -57,7 +93,7 @@ ProgramTransfer::Step ProgramDownload::Advance() {
     case Phase::Arm:
         l.PrepareBoardForLoad();
         mBoard = BoardState::Armed;
-        if (l.CommError)
+        if (mLink.CommError)
             mPhase = Phase::Attention;
         else
             EnterPause(Phase::ArmPause, 0.1);
@@ -67,13 +103,13 @@ ProgramTransfer::Step ProgramDownload::Advance() {
             mPhase = Phase::Attention;
         return Step::Continue;
     case Phase::Attention:
-        if (!l.CommError)
-            l.ExchangeByte(RSComm::kAttention, false, false);
-        l.LinkMode = 0;
-        mPhase = IsConfigBoard(l.FileBoardCode) ? Phase::Config : Phase::ModeSwitch;
+        if (!mLink.CommError)
+            l.ExchangeByte(protocol::kAttention, false, false);
+        l.ResetLinkMode();
+        mPhase = IsConfigBoard(l.Files().FileBoardCode) ? Phase::Config : Phase::ModeSwitch;
         return Step::Continue;
     case Phase::Config:
-        if (!l.CommError)
+        if (!mLink.CommError)
             l.WriteProgramConfig();
         mPhase = Phase::ModeSwitch;
         return Step::Continue;
@@ -94,19 +130,20 @@ ProgramTransfer::Step ProgramDownload::Advance() {
 }
 
 ProgramTransfer::Step ProgramDownload::Begin() {
-    RSComm& l = mLink;
-    l.mTransferComplete = false;
-    l.mRecordsDone = l.mRecordsTotal = 0;
-    l.mProgramFileProblem.clear();
-    l.mInProgramMode = true;
-    l.mWritingIdent = false;
-    l.mCurrentProgramAdd = QStringLiteral(" ");
+    LinkAccess l(mLink);
+    l.Transfer().Complete = false;
+    l.Transfer().RecordsDone = l.Transfer().RecordsTotal = 0;
+    l.Transfer().FileProblem.clear();
+    l.Transfer().InProgramMode = true;
+    l.Transfer().WritingIdent = false;
+    l.Transfer().CurrentProgramAdd = QStringLiteral(" ");
     if (RefusedOffline(kDownload))
         return End(Step::Failed);
-    if (!l.ProgramValid) {
-        l.mPrompts.Tell(QStringLiteral("Currently Selected Program is Invalid.\r\n\r\nProgram "
-                                       "Download Halted!"),
-                        kDownload, PromptIcon::Warning);
+    if (!l.Transfer().ProgramValid) {
+        mLink.UserPrompts().Tell(
+            QStringLiteral("Currently Selected Program is Invalid.\r\n\r\nProgram "
+                           "Download Halted!"),
+            kDownload, PromptIcon::Warning);
         return End(Step::Failed);
     }
     mPhase = Phase::IdentRead;
@@ -114,22 +151,23 @@ ProgramTransfer::Step ProgramDownload::Begin() {
 }
 
 ProgramTransfer::Step ProgramDownload::Ask() {
-    RSComm& l = mLink;
-    if (l.mPrompts.Ask(mQuestion, kDownload + QStringLiteral(" - [") + l.ProgIdent + u']',
-                       PromptIcon::Question, PromptButtons::YesNoCancel) != PromptAnswer::Yes)
+    LinkAccess l(mLink);
+    if (mLink.UserPrompts().Ask(
+            mQuestion, kDownload + QStringLiteral(" - [") + l.Files().ProgIdent + u']',
+            PromptIcon::Question, PromptButtons::YesNoCancel) != PromptAnswer::Yes)
         return End(Step::Failed, QStringLiteral("the download was not confirmed"));
-    l.OnlineMode = false; // the background update leaves the board alone from here on
+    mLink.OnlineMode = false; // the background update leaves the board alone from here on
     mPhase = Phase::LoadHex;
     return Step::Continue;
 }
 
 ProgramTransfer::Step ProgramDownload::SwitchToProgramLoad() {
-    RSComm& l = mLink;
-    if (!l.CommError)
-        l.ExchangeByte(RSComm::kAttention, false, false);
-    l.LinkMode = 0;
-    if (!l.CommError &&
-        l.ExchangeByte(board::kModeProgramLoad, false, false) == RSComm::kAcknowledge)
+    LinkAccess l(mLink);
+    if (!mLink.CommError)
+        l.ExchangeByte(protocol::kAttention, false, false);
+    l.ResetLinkMode();
+    if (!mLink.CommError &&
+        l.ExchangeByte(board::kModeProgramLoad, false, false) == protocol::kAcknowledge)
         mBoard = BoardState::Loading;
     mPhase = Phase::Records;
     ShowNextRecord();
@@ -139,37 +177,37 @@ ProgramTransfer::Step ProgramDownload::SwitchToProgramLoad() {
 // Shows the record the next step sends; after the last one, leaving program-load mode is next.
 void ProgramDownload::ShowNextRecord() {
     if (mNext < mRecords.size())
-        mLink.mCurrentProgramAdd = AddressText(mRecords[mNext].address);
+        Access().Transfer().CurrentProgramAdd = AddressText(mRecords[mNext].address);
     else
         mPhase = Phase::ExitMode;
 }
 
 ProgramTransfer::Step ProgramDownload::SendNextRecord() {
-    RSComm& l = mLink;
-    if (l.CommError) {
+    LinkAccess l(mLink);
+    if (mLink.CommError) {
         EnterPause(Phase::SettlePause, 2.0);
         return Step::Continue;
     }
     const HexRecord& r = mRecords[mNext];
     if (!l.SendRecord(r.address, r.data)) {
-        l.mPrompts.Tell(QStringLiteral("Checksum Error, Program Download Halted!"), kDownload,
-                        PromptIcon::Warning);
-        l.OnlineMode = false;
+        mLink.UserPrompts().Tell(QStringLiteral("Checksum Error, Program Download Halted!"),
+                                 kDownload, PromptIcon::Warning);
+        mLink.OnlineMode = false;
         return End(Step::Failed);
     }
     ++mNext;
-    ++l.mRecordsDone;
+    ++l.Transfer().RecordsDone;
     ShowNextRecord();
     return Step::Continue;
 }
 
 ProgramTransfer::Step ProgramDownload::LeaveProgramMode() {
-    RSComm& l = mLink;
-    if (!l.CommError) {
-        if (l.ExchangeByte(RSComm::kAttention, false, false) != RSComm::kAcknowledge) {
-            l.mPrompts.Tell(QStringLiteral("PLC did not Exit Program Mode!"), kDownload,
-                            PromptIcon::Error);
-            l.OnlineMode = false;
+    LinkAccess l(mLink);
+    if (!mLink.CommError) {
+        if (l.ExchangeByte(protocol::kAttention, false, false) != protocol::kAcknowledge) {
+            mLink.UserPrompts().Tell(QStringLiteral("PLC did not Exit Program Mode!"), kDownload,
+                                     PromptIcon::Error);
+            mLink.OnlineMode = false;
             return End(Step::Failed);
         }
         mBoard = BoardState::Released;
@@ -179,24 +217,25 @@ ProgramTransfer::Step ProgramDownload::LeaveProgramMode() {
 }
 
 ProgramTransfer::Step ProgramDownload::WriteIdent() {
-    RSComm& l = mLink;
-    const bool identWritten = !l.CommError && l.WriteProgramIdent();
-    l.ProgramValid = false;
-    l.mWritingIdent = false;
-    if (!l.CommError && identWritten) {
-        l.mPrompts.Tell(QStringLiteral("Program Download Complete!"), kDownload,
-                        PromptIcon::Information);
-        l.OnlineMode = true;
-        l.mTransferComplete = true;
+    LinkAccess l(mLink);
+    const bool identWritten = !mLink.CommError && l.WriteProgramIdent();
+    l.Transfer().ProgramValid = false;
+    l.Transfer().WritingIdent = false;
+    if (!mLink.CommError && identWritten) {
+        mLink.UserPrompts().Tell(QStringLiteral("Program Download Complete!"), kDownload,
+                                 PromptIcon::Information);
+        mLink.OnlineMode = true;
+        l.Transfer().Complete = true;
         return End(Step::Finished);
     }
-    l.mPrompts.Tell(QStringLiteral("Program Download Not Complete!"), kDownload, PromptIcon::Error);
-    l.OnlineMode = false;
+    mLink.UserPrompts().Tell(QStringLiteral("Program Download Not Complete!"), kDownload,
+                             PromptIcon::Error);
+    mLink.OnlineMode = false;
     return End(Step::Failed);
 }
 
 void ProgramDownload::EnterPause(Phase pause, double seconds) {
-    mPauseEnd = mLink.mClock.Now() + Seconds(seconds);
+    mPauseEnd = Access().LinkClock().Now() + Seconds(seconds);
     mPhase = pause;
 }
 
@@ -206,14 +245,14 @@ void ProgramDownload::EnterPause(Phase pause, double seconds) {
 bool ProgramDownload::QuietStop() {
     const uint8_t keyHigh = uint8_t(board::kLoadEnableAddress >> 8);
     const uint8_t keyLow = uint8_t(board::kLoadEnableAddress & 0xFF);
-    const std::vector<Exchange> leave = {{RSComm::kAttention, RSComm::kAcknowledge}};
-    const std::vector<Exchange> disarm = {{RSComm::kAttention, RSComm::kAcknowledge},
-                                          {board::kModeWrite, RSComm::kAcknowledge},
+    const std::vector<Exchange> leave = {{protocol::kAttention, protocol::kAcknowledge}};
+    const std::vector<Exchange> disarm = {{protocol::kAttention, protocol::kAcknowledge},
+                                          {board::kModeWrite, protocol::kAcknowledge},
                                           {keyHigh, keyHigh},
                                           {keyLow, keyLow},
                                           {0, 0}};
-    SerialPort* port = mLink.CommObj;
-    LinkObserver* observer = mLink.mObserver; // the monitor and the trace see these bytes too
+    SerialPort* port = Access().Port();
+    LinkObserver* observer = mLink.Observer(); // the monitor and the trace see these bytes too
     for (const auto& [out, expected] : mBoard == BoardState::Loading ? leave : disarm) {
         if (port == nullptr || !port->IsOpen())
             return false;
@@ -222,7 +261,7 @@ bool ProgramDownload::QuietStop() {
         port->Send(bytes);
         if (observer != nullptr)
             observer->BytesSent(bytes);
-        if (!port->WaitForByte(mLink.mClock.Now() + Seconds(1.0)))
+        if (!port->WaitForByte(Access().LinkClock().Now() + Seconds(1.0)))
             return false;
         const int answer = port->ReadByte();
         if (observer != nullptr && answer >= 0)
@@ -234,21 +273,21 @@ bool ProgramDownload::QuietStop() {
 }
 
 void ProgramDownload::Stop(bool boardReachable) {
-    RSComm& l = mLink;
+    LinkAccess l(mLink);
     const bool onBoard = mBoard == BoardState::Armed || mBoard == BoardState::Loading;
-    if (!onBoard || !boardReachable || l.CommError)
+    if (!onBoard || !boardReachable || mLink.CommError)
         return;
     // The next operation starts with attention whatever the board answered.
-    l.LinkMode = 0;
+    l.ResetLinkMode();
     if (QuietStop())
         mBoard = BoardState::Released;
     else
-        l.CommError = true;
+        mLink.CommError = true;
 }
 
 void ProgramDownload::Finish() {
-    mLink.mInProgramMode = false;
-    mLink.mWritingIdent = false;
+    Access().Transfer().InProgramMode = false;
+    Access().Transfer().WritingIdent = false;
 }
 
 } // namespace quarvelta

@@ -2,6 +2,8 @@
 // cancelling, the clean stop of an abandoned transfer, and pauses in slices.
 #include "link/ProgramTransfer.h"
 
+#include "link/LinkAccess.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <algorithm>
@@ -23,7 +25,7 @@ ProgramTransfer::Step ProgramTransfer::Next() {
 }
 
 ProgramTransfer::Step ProgramTransfer::GuardedStep() {
-    RSComm::Guard busy(mLink);
+    LinkAccess::Operation busy(mLink);
     mStarted = true;
     if (mCancel && Cancellable()) {
         Stop(true);
@@ -41,12 +43,16 @@ ProgramTransfer::Step ProgramTransfer::RunToEnd(const std::function<void()>& bef
     return mResult;
 }
 
+LinkAccess ProgramTransfer::Access() const {
+    return LinkAccess(mLink);
+}
+
 int ProgramTransfer::RecordsDone() const {
-    return mLink.mRecordsDone;
+    return Access().Transfer().RecordsDone;
 }
 
 int ProgramTransfer::RecordsTotal() const {
-    return mLink.mRecordsTotal;
+    return Access().Transfer().RecordsTotal;
 }
 
 ProgramTransfer::Step ProgramTransfer::End(Step result, QString reason) {
@@ -68,9 +74,9 @@ bool ProgramTransfer::PauseUntil(MonoTime deadline) {
 bool ProgramTransfer::RefusedOffline(const QString& title) {
     if (mLink.OnlineMode)
         return false;
-    mLink.mPrompts.Tell(QStringLiteral("Program is Currently OFFLINE.\r\n\r\nSwitch to ONLINE "
-                                       "MODE to Continue."),
-                        title, PromptIcon::Information);
+    mLink.UserPrompts().Tell(QStringLiteral("Program is Currently OFFLINE.\r\n\r\nSwitch to ONLINE "
+                                            "MODE to Continue."),
+                             title, PromptIcon::Information);
     return true;
 }
 
@@ -79,23 +85,23 @@ QString ProgramTransfer::AddressText(uint32_t address) {
 }
 
 QString ProgramTransfer::ReadBoardByte(uint32_t address) {
-    return mLink.ReadAddress(QStringLiteral("B%1").arg(address));
+    return Access().ReadAddress(QStringLiteral("B%1").arg(address));
 }
 
 void ProgramTransfer::SetRecordCounts(int done, int total) {
-    mLink.mRecordsDone = done;
-    mLink.mRecordsTotal = total;
+    Access().Transfer().RecordsDone = done;
+    Access().Transfer().RecordsTotal = total;
 }
 
 Prompts& ProgramTransfer::LinkPrompts() {
-    return mLink.mPrompts;
+    return mLink.UserPrompts();
 }
 
 void ProgramTransfer::Abandon() {
     if (!mStarted || mEnded)
         return;
     const bool reachable = !mLink.Busy();
-    RSComm::Guard busy(mLink);
+    LinkAccess::Operation busy(mLink);
     Stop(reachable);
     End(Step::Cancelled, QStringLiteral("the transfer was abandoned"));
 }

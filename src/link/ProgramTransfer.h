@@ -38,6 +38,7 @@
 
 namespace quarvelta {
 
+class LinkAccess;
 class Prompts;
 class RSComm;
 
@@ -99,6 +100,8 @@ protected:
     QString ReadBoardByte(uint32_t address);
     void SetRecordCounts(int done, int total);
     Prompts& LinkPrompts();
+    // The link's steps and transfer state (link/LinkAccess.h).
+    LinkAccess Access() const;
 
     RSComm& mLink;
 
@@ -148,6 +151,9 @@ private:
     void Finish() override;
 
     Step Begin();
+    // Reads the identity now in the board and words the confirmation; empty on a comm
+    // failure.
+    QString BoardIdentPrompt();
     Step Ask();
     Step SwitchToProgramLoad();
     Step SendNextRecord();

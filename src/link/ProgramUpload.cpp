@@ -1,7 +1,9 @@
 // The program upload, step by step: the board's identity, the board type from the program
 // file, the configuration bytes, one 16-byte record per step, then the file set at once.
 #include "link/BoardTables.h"
+#include "link/LinkAccess.h"
 #include "link/ProgramTransfer.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <QDir>
@@ -18,11 +20,11 @@ bool ProgramUpload::RecordNext() const {
 }
 
 QString ProgramUpload::ProgressText() const {
-    if (!mLink.mInUploadMode)
+    if (!Access().Transfer().InUploadMode)
         return {};
-    return mLink.mReadingIdent
-               ? QStringLiteral("Reading Program Ident ... ")
-               : QStringLiteral("Reading From Program Address: ") + mLink.mCurrentProgramAdd;
+    return Access().Transfer().ReadingIdent ? QStringLiteral("Reading Program Ident ... ")
+                                            : QStringLiteral("Reading From Program Address: ") +
+                                                  Access().Transfer().CurrentProgramAdd;
 }
 
 ProgramTransfer::Step ProgramUpload::Advance() {
@@ -44,25 +46,25 @@ ProgramTransfer::Step ProgramUpload::Advance() {
 }
 
 ProgramTransfer::Step ProgramUpload::Begin() {
-    RSComm& l = mLink;
-    l.mTransferComplete = false;
-    l.mRecordsDone = l.mRecordsTotal = 0;
-    l.mReadingIdent = false;
-    l.mCurrentProgramAdd = QStringLiteral(" ");
-    if (!l.mInUploadMode)
+    LinkAccess l(mLink);
+    l.Transfer().Complete = false;
+    l.Transfer().RecordsDone = l.Transfer().RecordsTotal = 0;
+    l.Transfer().ReadingIdent = false;
+    l.Transfer().CurrentProgramAdd = QStringLiteral(" ");
+    if (!l.Transfer().InUploadMode)
         return End(Step::Failed, QStringLiteral("the link was not set for an upload"));
     if (RefusedOffline(kUpload))
         return End(Step::Failed);
-    l.mReadingIdent = true;
+    l.Transfer().ReadingIdent = true;
     mPhase = Phase::IdentRead;
     return Step::Continue;
 }
 
 ProgramTransfer::Step ProgramUpload::ReadIdent() {
-    RSComm& l = mLink;
+    LinkAccess l(mLink);
     QByteArray ident;
     const bool read = l.ReadBoardIdent(ident);
-    l.mReadingIdent = false;
+    l.Transfer().ReadingIdent = false;
     if (!read)
         return End(Step::Failed,
                    QStringLiteral("the program identity could not be read from the board"));
@@ -73,24 +75,24 @@ ProgramTransfer::Step ProgramUpload::ReadIdent() {
 
 // The board type comes from the development system's program file of the set.
 ProgramTransfer::Step ProgramUpload::ReadBoardType() {
-    RSComm& l = mLink;
+    LinkAccess l(mLink);
     bool empty = false;
     if (!l.ReadUploadBoardType(&empty))
         return End(Step::Failed, empty ? QStringLiteral("%1 is empty: it names no board type")
-                                             .arg(QDir::toNativeSeparators(l.ProgramFile))
+                                             .arg(QDir::toNativeSeparators(l.Files().ProgramFile))
                                        : QString());
-    const ProgramArea area = ProgramAreaOf(l.FileBoardCode);
+    const ProgramArea area = ProgramAreaOf(l.Files().FileBoardCode);
     mNext = area.start;
     mEnd = area.start + area.length;
-    l.mRecordsTotal = int(area.length / kRecordBytes);
-    mPhase = IsConfigBoard(l.FileBoardCode) ? Phase::Config : Phase::Records;
+    l.Transfer().RecordsTotal = int(area.length / kRecordBytes);
+    mPhase = IsConfigBoard(l.Files().FileBoardCode) ? Phase::Config : Phase::Records;
     if (mPhase == Phase::Records)
         ShowNextRecord();
     return Step::Continue;
 }
 
 ProgramTransfer::Step ProgramUpload::ReadConfig() {
-    if (!mLink.ReadConfigLine(mLcf))
+    if (!Access().ReadConfigLine(mLcf))
         return NotComplete();
     mPhase = Phase::Records;
     ShowNextRecord();
@@ -100,35 +102,37 @@ ProgramTransfer::Step ProgramUpload::ReadConfig() {
 // Shows the record the next step reads; after the last one, writing the files is next.
 void ProgramUpload::ShowNextRecord() {
     if (mNext < mEnd)
-        mLink.mCurrentProgramAdd = AddressText(mNext);
+        Access().Transfer().CurrentProgramAdd = AddressText(mNext);
     else
         mPhase = Phase::Commit;
 }
 
 ProgramTransfer::Step ProgramUpload::ReadNextRecord() {
-    if (!mLink.ReadProgramRecord(mNext, mHex))
+    if (!Access().ReadProgramRecord(mNext, mHex))
         return NotComplete();
     mNext += kRecordBytes;
-    ++mLink.mRecordsDone;
+    ++Access().Transfer().RecordsDone;
     ShowNextRecord();
     return Step::Continue;
 }
 
 ProgramTransfer::Step ProgramUpload::NotComplete() {
-    mLink.mPrompts.Tell(QStringLiteral("Program Upload Not Complete!\r\n\r\nHEX file not created."),
-                        kUpload, PromptIcon::Error);
+    mLink.UserPrompts().Tell(
+        QStringLiteral("Program Upload Not Complete!\r\n\r\nHEX file not created."), kUpload,
+        PromptIcon::Error);
     mLink.OnlineMode = false;
     return End(Step::Failed);
 }
 
 ProgramTransfer::Step ProgramUpload::Commit() {
-    RSComm& l = mLink;
+    LinkAccess l(mLink);
     mHex += HexEndRecord() + "\r\n";
     if (!l.CommitUploadFiles(mRev, mLcf, mHex))
         return End(Step::Failed);
-    l.mPrompts.Tell(QStringLiteral("Program Upload Complete!"), kUpload, PromptIcon::Information);
-    l.OnlineMode = true;
-    l.mTransferComplete = true;
+    mLink.UserPrompts().Tell(QStringLiteral("Program Upload Complete!"), kUpload,
+                             PromptIcon::Information);
+    mLink.OnlineMode = true;
+    l.Transfer().Complete = true;
     return End(Step::Finished);
 }
 
@@ -140,8 +144,8 @@ void ProgramUpload::Stop(bool) {
 }
 
 void ProgramUpload::Finish() {
-    mLink.mInUploadMode = false;
-    mLink.mReadingIdent = false;
+    Access().Transfer().InUploadMode = false;
+    Access().Transfer().ReadingIdent = false;
 }
 
 } // namespace quarvelta

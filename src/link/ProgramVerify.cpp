@@ -3,6 +3,7 @@
 
 #include "link/Address.h"
 #include "link/BoardConstants.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <array>

@@ -1,7 +1,11 @@
 // RSComm: the link object, its settings file and the opening and closing of the connection.
 #include "link/RSComm.h"
+#include "link/ErrorMessage.h"
+#include "link/Prompts.h"
+#include "link/RSCommObserved.h"
 
 #include "link/ProgramPaths.h"
+#include "link/Protocol.h"
 #include "link/SafeFiles.h"
 
 #include <QDir>
@@ -149,10 +153,10 @@ void RSComm::OpenRSComm(SerialPort& port) {
             port.DiscardInput();
             LinkMode = 0;
             CommError = false;
-            const int answer = ExchangeByte(kAttention, false, false);
-            if (answer == kAcknowledge)
+            const int answer = ExchangeByte(protocol::kAttention, false, false);
+            if (answer == protocol::kAcknowledge)
                 op.Succeeded();
-            else if (answer != kNoReply)
+            else if (answer != protocol::kNoReply)
                 op.EndedWith(LinkOutcome::WrongEcho);
         }
     }
@@ -175,7 +179,7 @@ void RSComm::CloseRSComm() {
         if (!CommError) {
             Observed op(*this, LinkOperation::Greeting,
                         mObserver ? GreetingSubject(true) : QString());
-            if (ExchangeByte(kAttention, false, false) != kNoReply)
+            if (ExchangeByte(protocol::kAttention, false, false) != protocol::kNoReply)
                 op.Succeeded();
         }
         CommObj->Close();

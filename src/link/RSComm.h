@@ -1,10 +1,7 @@
 #pragma once
 #include "link/Address.h"
 #include "link/Clock.h"
-#include "link/IntelHex.h"
-#include "link/LinkObserver.h"
-#include "link/Prompts.h"
-#include "link/SerialPort.h"
+#include "link/ProgramFileSet.h"
 
 #include <QString>
 #include <array>
@@ -16,9 +13,13 @@
 
 namespace quarvelta {
 
-class ProgramTransfer;
+class LinkObserver;
 class ProgramDownload;
+class ProgramTransfer;
 class ProgramUpload;
+class Prompts;
+class SerialPort;
+struct HexRecord;
 
 // How the last RSRead / RSWrite ended; the public flags (CommError, the "0" of a failed read)
 // cannot tell a wrong echo or a refused text from a value, so callers that must know look here.
@@ -29,6 +30,20 @@ enum class LinkResult {
     AddressRefused, // the address text names no byte the wire can carry
     ValueRefused,   // the value text was refused ("ENTRY ALERT")
     Busy,           // another link operation (or one of its prompts) is in progress
+};
+
+// Where the running (or last) program transfer stands, as its progress window shows it.
+struct TransferState {
+    bool ProgramValid = false; // the file set passed DownloadFile's checks
+    bool InProgramMode = false;
+    bool InUploadMode = false;
+    bool WritingIdent = false;
+    bool ReadingIdent = false;
+    QString CurrentProgramAdd; // "2000H": the record being moved
+    bool Complete = false;     // ended with its "Complete!" message
+    int RecordsDone = 0;
+    int RecordsTotal = 0;
+    QString FileProblem; // why the HEX file was refused ("line 3: ...")
 };
 
 // The one object through which the program reaches the target board.
@@ -52,18 +67,6 @@ public:
     // Reads and writes of controller addresses.
     QString RSRead(const QString& Add);
     void RSWrite(const QString& Add, const QString& DataValue);
-
-    // Address helpers.
-    bool ValidAdd(const QString& Var, int TargetBoardIndex) const {
-        return quarvelta::ValidAdd(Var, TargetBoardIndex);
-    }
-    QString EquateAdd(const QString& Var, int TargetBoardIndex) const {
-        return quarvelta::EquateAdd(Var, TargetBoardIndex);
-    }
-    int16_t Dec2Octal(int16_t DecNum) const { return quarvelta::Dec2Octal(DecNum); }
-    int16_t Octal2Dec(int16_t OctNum) const { return quarvelta::Octal2Dec(OctNum); }
-    QString MarkHex2HEX(const QString& MarkHEX) const { return quarvelta::MarkHex2HEX(MarkHEX); }
-    QString HEX2MarkHEX(const QString& HexCode) const { return quarvelta::HEX2MarkHEX(HexCode); }
 
     // Beyond the flags: how the last read or write ended, whether an operation is running, and
     // the port and speed in effect after the last initialisation.
@@ -104,67 +107,47 @@ public:
     // through the prompts.
     const std::vector<int>& PossiblyOverwritten() const { return mPossiblyOverwritten; }
 
-    // --- Board identity, program files and transfers, PLS channels (declared with them) ---
+    // --- Board identity, program files and transfers (declared with them) ---
 
-    // Board identity and fault codes.
-    QString TargetboardName(int BoardType) const;
-    QString LCFBoardIndex(int BoardType) const;
+    // Board identity and fault codes (names: BoardTables.h; fault texts: FaultTexts.h).
     int FirmwareRev();
     int FaultCode();
-    QString FaultDescription(int FltCode);
 
     // Program file set and transfers.
     void DownloadFile(const QString& KDX_FileName);
-    bool ValidProgram() const { return ProgramValid; }
+    bool ValidProgram() const { return mTransfer.ProgramValid; }
     void UploadFile(const QString& KDX_FileName);
-    bool InUploadMode() const { return mInUploadMode; }
-    void InUploadMode(bool UploadMode) { mInUploadMode = UploadMode; }
-    bool InProgramMode() const { return mInProgramMode; }
-    bool WritingIdent() const { return mWritingIdent; }
-    bool ReadingIdent() const { return mReadingIdent; }
-    QString CurrentProgramAdd() const { return mCurrentProgramAdd; }
+    bool InUploadMode() const { return mTransfer.InUploadMode; }
+    void InUploadMode(bool UploadMode) { mTransfer.InUploadMode = UploadMode; }
+    bool InProgramMode() const { return mTransfer.InProgramMode; }
+    bool WritingIdent() const { return mTransfer.WritingIdent; }
+    bool ReadingIdent() const { return mTransfer.ReadingIdent; }
+    QString CurrentProgramAdd() const { return mTransfer.CurrentProgramAdd; }
     // Both run their step machine (ProgramDownload, ProgramUpload) to the end in one call,
     // letting pending events run before each record.
     void DumpProgram();
     void UploadProgram();
     // Beyond the flags: whether the last transfer ended with its "Complete!" message, records
     // done and to do (for a progress bar), and why the HEX file was refused ("line 3: ...").
-    bool TransferComplete() const { return mTransferComplete; }
-    int TransferRecordsDone() const { return mRecordsDone; }
-    int TransferRecordsTotal() const { return mRecordsTotal; }
-    QString ProgramFileProblem() const { return mProgramFileProblem; }
+    bool TransferComplete() const { return mTransfer.Complete; }
+    int TransferRecordsDone() const { return mTransfer.RecordsDone; }
+    int TransferRecordsTotal() const { return mTransfer.RecordsTotal; }
+    QString ProgramFileProblem() const { return mTransfer.FileProblem; }
     // The program identity read from the revision file by the last DownloadFile.
-    QString ProgramIdentOnDisk() const { return ProgIdent; }
-    QString ProgramRevisionOnDisk() const { return ProgRevision; }
-    QString ProgramChecksumOnDisk() const { return ProgChecksum; }
-    int ProgramFileBoardCode() const { return FileBoardCode; }
+    QString ProgramIdentOnDisk() const { return mFileSet.ProgIdent; }
+    QString ProgramRevisionOnDisk() const { return mFileSet.ProgRevision; }
+    QString ProgramChecksumOnDisk() const { return mFileSet.ProgChecksum; }
+    int ProgramFileBoardCode() const { return mFileSet.FileBoardCode; }
     // The HEX file of the set (from the last DownloadFile or UploadFile).
-    QString ProgramHexFile() const { return HexFile; }
-
-    // PLS channel functions.
-    QString PLSScaleFactor();
-    QString PLSOffset();
-    QString PLSPos();
-    QString PLSRpm();
-    int ChannelRecallPos() const { return mChannelRecallPos; }
-    int ChannelRecallState() const { return mChannelRecallState; }
-    bool SingleSetpoint(int Chan, int OnSetpoint, int OffSetpoint, bool ClearChan = false);
-    bool PulseTrain(int Chan, int ON_Division, int OFF_Division, int START_Division);
-    bool ClearPLSChan(int Chan);
-    bool RecallChannel(int Chan);
-    bool SetPLSOffset(int Position);
-    bool PLSConfigDownload(const std::vector<int>& CfgParam, int ScaleFactor);
-    std::vector<int> PLSConfigUpload();
-
-    static constexpr int kNoReply = 9999;
-    static constexpr uint8_t kAttention = 0xFF;
-    static constexpr uint8_t kAcknowledge = 0x55;
+    QString ProgramHexFile() const { return mFileSet.HexFile; }
+    const ProgramFileSet& ProgramFiles() const { return mFileSet; }
 
 private:
     // The program transfers' steps run on the link's private parts.
+    // The small part the link's own operation objects use (link/LinkAccess.h).
+    friend class LinkAccess;
+    // Only for the clock of its pauses, until they wait through the scheduler.
     friend class ProgramTransfer;
-    friend class ProgramDownload;
-    friend class ProgramUpload;
 
     // Connection (link settings file, port).
     void InitializeRSComm(SerialPort& CommObj);
@@ -200,36 +183,9 @@ private:
     // "port 4 at 9600" (or "closing port 4 at 9600") for the observer's greeting lines.
     QString GreetingSubject(bool closing) const;
 
-    // Tells the observer, if there is one, that an operation begins, and at the end of the
-    // scope how it ended: as marked, else from CommError and the last result.
-    class Observed {
-    public:
-        Observed(RSComm& c, LinkOperation op, const QString& subject, const QString& value = {})
-            : mC(c), mOn(c.mObserver != nullptr) {
-            if (mOn)
-                mC.mObserver->OperationBegan(op, subject, value);
-        }
-        ~Observed();
-        Observed(const Observed&) = delete;
-        Observed& operator=(const Observed&) = delete;
-        void Succeeded(const QString& value = {}) {
-            mEnd = LinkOutcome::Ok;
-            if (mOn)
-                mValue = value;
-        }
-        void EndedWith(LinkOutcome outcome, const PortError& error = {}) {
-            mEnd = outcome;
-            if (mOn)
-                mError = error;
-        }
-
-    private:
-        RSComm& mC;
-        bool mOn;
-        std::optional<LinkOutcome> mEnd;
-        QString mValue;
-        PortError mError;
-    };
+    // Tells the observer, if there is one, how an operation began and ended
+    // (link/RSCommObserved.h).
+    class Observed;
 
     // Keeps Busy() true for the length of a public operation.
     class Guard {
@@ -289,24 +245,15 @@ private:
     bool mInWaitHook = false;
     LinkObserver* mObserver = nullptr;
 
-    // --- Board identity, program files and transfers, PLS channels (private part) ---
+    // --- Board identity, program files and transfers (private part) ---
     void PumpEvents() {
         if (mPumpEvents)
             mPumpEvents();
     }
-    QString FaultFilePath() const;
     // RSWrite's body for use inside another operation (RSWrite itself refuses while busy).
     void WriteWithRetry(const QString& Add, const QString& DataValue);
-    bool ReadProgramFirstField(QByteArray& field, const QString& errorTitle,
-                               bool* readFailed = nullptr);
-    bool SetProgramIdent(const QString& RevFilePath);
-    bool SetProgramConfig(const QString& LcfFilePath);
-    static QString MarkHexToDecText(const QString& pair);
-    static int64_t HexTextToLong(const QString& text);
-    void DeriveFileSet(const QString& path);
     // Download steps (ProgramDownload runs them in order).
     bool LoadHexFile(std::vector<HexRecord>& records);
-    QString BoardIdentPrompt();
     void PrepareBoardForLoad();
     void WriteProgramConfig();
     bool SendRecord(uint16_t address, const QByteArray& data);
@@ -319,37 +266,9 @@ private:
     bool ReadProgramRecord(uint32_t address, QByteArray& hexText);
     bool CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf, const QByteArray& hex);
     bool ReadUploadBoardType(bool* empty);
-    // PLS helpers.
-    int PlsReadWord(int command);
-    QString PlsWordText(int command);
-    bool PlsWriteWord(int command, int value);
-    bool PlsSendValues(int mode, int command, const std::array<int, 6>& values);
-    bool PlsReadyPoll();
-    bool PlsExpectAck(int value);
-
     // Program file set (from the last DownloadFile or UploadFile).
-    QString ProgramFile, RevFile, HexFile, LcfFile;
-    int FileBoardCode = 0;
-    QString FileBoardName;
-    QString ProgIdent = QStringLiteral("Unknown");
-    QString ProgRevision = QStringLiteral("Unknown");
-    QString ProgChecksum = QStringLiteral("Unknown");
-    int LcfValue36 = 3, LcfValue39 = 0, LcfValue40 = 3;
-    bool ProgramValid = false;
-    // Transfer phase flags.
-    bool mInProgramMode = false;
-    bool mInUploadMode = false;
-    bool mWritingIdent = false;
-    bool mReadingIdent = false;
-    QString mCurrentProgramAdd;
-    bool mTransferComplete = false;
-    int mRecordsDone = 0;
-    int mRecordsTotal = 0;
-    QString mProgramFileProblem;
-    // Last PLS recall and configuration read.
-    int mChannelRecallPos = 0;
-    int mChannelRecallState = 0;
-    std::vector<int> mPlsConfig = std::vector<int>(19, 0);
+    ProgramFileSet mFileSet;
+    TransferState mTransfer;
 };
 
 } // namespace quarvelta

@@ -1,24 +1,22 @@
 // RSComm: the controller program's file set, its checks, and the download into the board.
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
 #include "link/IntelHex.h"
 #include "link/ProgramTransfer.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
+#include "link/RSCommObserved.h"
 #include "link/SafeFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <limits>
-
 namespace quarvelta {
 namespace {
 
-constexpr int kErrInvalidCall = 5;
 constexpr int kErrPathAccess = 75;
-// Only the first field of the program, revision and configuration files is read.
-constexpr qint64 kMaxFieldFileBytes = 64 * 1024;
 // In program-load mode the board takes 0xFF in the count position as "leave the mode", so a
 // record never goes out with 255 bytes: longer file records are sent in two halves.
 constexpr int kMaxWireRecord = 254;
@@ -30,160 +28,40 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// The sibling of a file with another extension: an existing one of any letter case, else the
-// extension in the case of the given one.
-QString SiblingPath(const QString& path, const QString& ext) {
-    const QFileInfo fi(path);
-    const QString name = fi.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString oldExt = dot < 0 ? QString() : name.mid(dot + 1);
-    const QDir dir = fi.dir();
-    const QString wanted = stem + u'.' + ext;
-    if (!QFileInfo::exists(dir.filePath(wanted)) && dir.exists()) {
-        const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& e : entries)
-            if (e.compare(wanted, Qt::CaseInsensitive) == 0)
-                return dir.filePath(e);
-    }
-    const bool upper =
-        !oldExt.isEmpty() && oldExt == oldExt.toUpper() && oldExt != oldExt.toLower();
-    return dir.filePath(stem + u'.' + (upper ? ext.toUpper() : ext));
-}
-
-// Also true for a device, FIFO or directory: the reader then refuses it with the reason.
-bool NonEmptyFile(const QString& path) {
-    const QFileInfo fi(path);
-    return fi.exists() && (!fi.isFile() || fi.size() > 0);
-}
-
 } // namespace
-
-void RSComm::DeriveFileSet(const QString& path) {
-    ProgramFile = path;
-    RevFile = SiblingPath(path, QStringLiteral("rev"));
-    HexFile = SiblingPath(path, QStringLiteral("hex"));
-    LcfFile = SiblingPath(path, QStringLiteral("lcf"));
-}
-
-// The first field of the program file; false (after the error message when reading failed,
-// and then with *readFailed set) when there is none.
-bool RSComm::ReadProgramFirstField(QByteArray& field, const QString& errorTitle, bool* readFailed) {
-    QString error;
-    const std::optional<QByteArray> data = ReadFileHead(ProgramFile, kMaxFieldFileBytes, &error);
-    if (readFailed)
-        *readFailed = !data;
-    if (!data) {
-        mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), errorTitle, PromptIcon::Information);
-        return false;
-    }
-    field = FirstField(*data);
-    return !field.isEmpty();
-}
-
-int64_t RSComm::HexTextToLong(const QString& text) {
-    int64_t v = 0;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const int d = u >= u'0' && u <= u'9'   ? u - u'0'
-                      : u >= u'A' && u <= u'F' ? u - u'A' + 10
-                      : u >= u'a' && u <= u'f' ? u - u'a' + 10
-                                               : -1;
-        if (d < 0)
-            break;
-        v = std::min<int64_t>(v * 16 + d, std::numeric_limits<int32_t>::max());
-    }
-    return v;
-}
-
-QString RSComm::MarkHexToDecText(const QString& pair) {
-    return u' ' + QString::number(HexTextToLong(quarvelta::MarkHex2HEX(pair)));
-}
-
-bool RSComm::SetProgramIdent(const QString& RevFilePath) {
-    ProgIdent = ProgRevision = ProgChecksum = QStringLiteral("Unknown");
-    if (!NonEmptyFile(RevFilePath))
-        return false;
-    QString error;
-    const std::optional<QByteArray> data = ReadFileHead(RevFilePath, kMaxFieldFileBytes, &error);
-    if (!data) {
-        mPrompts.Tell(ErrorMessageText(kErrPathAccess, error),
-                      QStringLiteral("RSComm-Set Program Ident"), PromptIcon::Error);
-        return false;
-    }
-    // One character per byte, so that ident bytes go back to the board unchanged.
-    const QString field = QString::fromLatin1(FirstField(*data));
-    const qsizetype n = field.size();
-    if (n < 4) {
-        mPrompts.Tell(ErrorMessageText(kErrInvalidCall,
-                                       QStringLiteral("Invalid procedure call or argument: the "
-                                                      "revision field \"%1\" is shorter than four "
-                                                      "characters")
-                                           .arg(field)),
-                      QStringLiteral("RSComm-Set Program Ident"), PromptIcon::Error);
-        return false;
-    }
-    ProgIdent = field.left(n - 4);
-    ProgChecksum = MarkHexToDecText(field.mid(n - 4, 2));
-    ProgRevision = MarkHexToDecText(field.mid(n - 2, 2));
-    return true;
-}
-
-bool RSComm::SetProgramConfig(const QString& LcfFilePath) {
-    LcfValue36 = 3;
-    LcfValue39 = 0;
-    LcfValue40 = 3;
-    if (!NonEmptyFile(LcfFilePath))
-        return false;
-    QString error;
-    const std::optional<QByteArray> data = ReadFileHead(LcfFilePath, kMaxFieldFileBytes, &error);
-    if (!data) {
-        mPrompts.Tell(ErrorMessageText(kErrPathAccess, error),
-                      QStringLiteral("RSComm-Set Program Config"), PromptIcon::Error);
-        return false;
-    }
-    const QByteArray field = FirstField(*data);
-    const auto digitAt = [&field](int position) {
-        const qsizetype i = position - 1;
-        return i < field.size() && field[i] >= '0' && field[i] <= '9' ? field[i] - '0' : 0;
-    };
-    LcfValue36 = digitAt(36);
-    LcfValue39 = digitAt(39);
-    LcfValue40 = digitAt(40);
-    return true;
-}
 
 void RSComm::DownloadFile(const QString& KDX_FileName) {
     if (Busy())
         return;
     Guard busy(*this);
-    ProgramValid = false;
-    mProgramFileProblem.clear();
+    mTransfer.ProgramValid = false;
+    mTransfer.FileProblem.clear();
     if (!QFileInfo::exists(KDX_FileName)) // anything else there is refused by the reader
         return;
-    DeriveFileSet(KDX_FileName);
+    mFileSet.Derive(KDX_FileName);
     QByteArray field;
-    if (!ReadProgramFirstField(field, QStringLiteral("RSComm-Download File")))
+    if (!mFileSet.ReadProgramFirstField(field, QStringLiteral("RSComm-Download File"), mPrompts))
         return;
-    FileBoardCode = uint8_t(field[0]);
-    FileBoardName = TargetboardName(FileBoardCode);
+    mFileSet.FileBoardCode = uint8_t(field[0]);
+    mFileSet.FileBoardName = BoardTypeName(mFileSet.FileBoardCode);
     const QString base = QFileInfo(KDX_FileName).completeBaseName();
-    switch (ProgramKindOf(FileBoardCode)) {
+    switch (ProgramKindOf(mFileSet.FileBoardCode)) {
     case ProgramKind::Logic:
     case ProgramKind::LogicConfig: {
-        bool valid = SetProgramIdent(RevFile);
+        bool valid = mFileSet.SetProgramIdent(mFileSet.RevFile, mPrompts);
         if (!valid)
-            mPrompts.Tell(Native(RevFile) + QStringLiteral(" Revision File is Not Valid") + kCrLf +
-                              kCrLf + QStringLiteral("Program Downloaded Halted!"),
-                          kDownload, PromptIcon::Warning);
-        if (ProgramKindOf(FileBoardCode) == ProgramKind::LogicConfig &&
-            !SetProgramConfig(LcfFile)) {
-            valid = false;
-            mPrompts.Tell(Native(LcfFile) + QStringLiteral(" Configuration File is Not Valid") +
+            mPrompts.Tell(Native(mFileSet.RevFile) + QStringLiteral(" Revision File is Not Valid") +
                               kCrLf + kCrLf + QStringLiteral("Program Downloaded Halted!"),
                           kDownload, PromptIcon::Warning);
+        if (ProgramKindOf(mFileSet.FileBoardCode) == ProgramKind::LogicConfig &&
+            !mFileSet.SetProgramConfig(mFileSet.LcfFile, mPrompts)) {
+            valid = false;
+            mPrompts.Tell(Native(mFileSet.LcfFile) +
+                              QStringLiteral(" Configuration File is Not Valid") + kCrLf + kCrLf +
+                              QStringLiteral("Program Downloaded Halted!"),
+                          kDownload, PromptIcon::Warning);
         }
-        ProgramValid = valid;
+        mTransfer.ProgramValid = valid;
         break;
     }
     case ProgramKind::Pls:
@@ -200,69 +78,40 @@ void RSComm::DownloadFile(const QString& KDX_FileName) {
     }
 }
 
-// Reads the identity now in the board and words the confirmation; empty on a comm failure.
-QString RSComm::BoardIdentPrompt() {
-    QString ident, checksum, revision;
-    for (int i = 0; i < 10; ++i) {
-        const QString v = ReadAddress(QStringLiteral("B%1").arg(board::kIdentAddress + i));
-        if (CommError)
-            return {};
-        const int64_t code = LeadingNumber(v);
-        if (i < 8 && code > 31)
-            ident += QChar::fromLatin1(char(code));
-        else if (i == 8)
-            checksum = v;
-        else if (i == 9)
-            revision = v;
-    }
-    const QString t2 = QStringLiteral("\t\t");
-    return QStringLiteral("Program to be loaded into module (on disk):") + kCrLf +
-           QStringLiteral("  Program Ident: ") + t2 + ProgIdent + kCrLf +
-           QStringLiteral("  Program Revision: ") + t2 + ProgRevision + kCrLf +
-           QStringLiteral("  Program Checksum: \t") + ProgChecksum + kCrLf +
-           QStringLiteral("  Target Board: ") + t2 + FileBoardName + kCrLf + kCrLf +
-           QStringLiteral("Program currently loaded in module:") + kCrLf +
-           QStringLiteral("  Program Ident: ") + t2 + ident + kCrLf +
-           QStringLiteral("  Program Revision: ") + t2 + revision + kCrLf +
-           QStringLiteral("  Program Checksum: \t") + checksum + kCrLf + kCrLf +
-           QStringLiteral("Entire program file will be dumped to the PLC.") + kCrLf +
-           QStringLiteral("All outputs are off while program dump occurrs.") + kCrLf + kCrLf +
-           QStringLiteral("Do You Wish to Continue?") + kCrLf;
-}
-
 // Reads and checks the whole HEX file before the board is touched, and gives the records as
 // they go on the wire. False (after its message) when the download must not go on; the file
 // checks then put the link back online, since the board was left as it was.
 bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
-    const QFileInfo fi(HexFile);
+    const QFileInfo fi(mFileSet.HexFile);
     if (!fi.exists()) {
-        mPrompts.Tell(Native(HexFile) + QStringLiteral(" File Does Not Exist.") + kCrLf + kCrLf +
-                          QStringLiteral("Program Downloaded Halted"),
+        mPrompts.Tell(Native(mFileSet.HexFile) + QStringLiteral(" File Does Not Exist.") + kCrLf +
+                          kCrLf + QStringLiteral("Program Downloaded Halted"),
                       kDownload, PromptIcon::Information);
         OnlineMode = true;
         return false;
     }
     if (fi.size() == 0 && fi.isFile()) { // a device or FIFO is refused by the reader below
-        mPrompts.Tell(Native(HexFile) + QStringLiteral(" File is Not Valid") + kCrLf + kCrLf +
-                          QStringLiteral("Program Downloaded Halted"),
+        mPrompts.Tell(Native(mFileSet.HexFile) + QStringLiteral(" File is Not Valid") + kCrLf +
+                          kCrLf + QStringLiteral("Program Downloaded Halted"),
                       kDownload, PromptIcon::Warning);
         OnlineMode = true;
         return false;
     }
     QString error;
-    const std::optional<QByteArray> text = ReadFileHead(HexFile, kMaxHexFileBytes + 1, &error);
+    const std::optional<QByteArray> text =
+        ReadFileHead(mFileSet.HexFile, kMaxHexFileBytes + 1, &error);
     if (!text) {
         // An error, not one of the file checks: the link stays offline and the set must be
         // chosen again, as after any other error of the download.
-        ProgramValid = false;
+        mTransfer.ProgramValid = false;
         mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), QStringLiteral("RSComm DumpProgram"),
                       PromptIcon::Information);
         return false;
     }
     HexImage image = ParseIntelHex(*text);
     if (!image.valid) {
-        mProgramFileProblem = image.Problem();
-        ProgramValid = false;
+        mTransfer.FileProblem = image.Problem();
+        mTransfer.ProgramValid = false;
         mPrompts.Tell(QStringLiteral("Currently Selected Program is Invalid.") + kCrLf + kCrLf +
                           QStringLiteral("Program Download Halted!"),
                       QStringLiteral("Program Dump"), PromptIcon::Warning);
@@ -275,7 +124,7 @@ bool RSComm::LoadHexFile(std::vector<HexRecord>& records) {
         for (qsizetype at = 0; at < r.data.size(); at += chunk)
             records.push_back({uint16_t(r.address + at), r.data.mid(at, chunk), r.line});
     }
-    mRecordsTotal = int(records.size());
+    mTransfer.RecordsTotal = int(records.size());
     return true;
 }
 
@@ -290,13 +139,13 @@ void RSComm::PrepareBoardForLoad() {
 }
 
 void RSComm::WriteProgramConfig() {
-    const int values[3] = {LcfValue40 == 1   ? 5
-                           : LcfValue40 == 2 ? 10
-                                             : 20,
-                           LcfValue39,
-                           LcfValue36 == 1   ? 3
-                           : LcfValue36 == 2 ? 5
-                                             : 12};
+    const int values[3] = {mFileSet.LcfValue40 == 1   ? 5
+                           : mFileSet.LcfValue40 == 2 ? 10
+                                                      : 20,
+                           mFileSet.LcfValue39,
+                           mFileSet.LcfValue36 == 1   ? 3
+                           : mFileSet.LcfValue36 == 2 ? 5
+                                                      : 12};
     bool written = true;
     for (int i = 0; i < 3 && written; ++i) {
         WriteWithRetry(QStringLiteral("B%1").arg(board::kConfigAddress + i),
@@ -365,13 +214,13 @@ bool RSComm::SendRecord(uint16_t address, const QByteArray& data) {
 
 // The identity goes into the board after the program; false when it could not be written.
 bool RSComm::WriteProgramIdent() {
-    mWritingIdent = true;
-    const QString ident = ProgIdent.trimmed() + QString(8, QChar(0));
+    mTransfer.WritingIdent = true;
+    const QString ident = mFileSet.ProgIdent.trimmed() + QString(8, QChar(0));
     QList<QPair<int, QString>> writes;
     for (int i = 0; i < 8; ++i)
         writes.append({board::kIdentAddress + i, QString::number(ident[i].unicode() & 0xFF)});
-    writes.append({board::kIdentChecksumAddress, ProgChecksum});
-    writes.append({board::kIdentRevisionAddress, ProgRevision});
+    writes.append({board::kIdentChecksumAddress, mFileSet.ProgChecksum});
+    writes.append({board::kIdentRevisionAddress, mFileSet.ProgRevision});
     for (const auto& [address, value] : writes) {
         WriteWithRetry(QStringLiteral("B%1").arg(address), value);
         if (CommError || WriteFailed) {

@@ -1,5 +1,8 @@
 // The byte exchange with the board: time-outs, resynchronisation, modes, reads and writes.
+#include "link/Prompts.h"
+#include "link/Protocol.h"
 #include "link/RSComm.h"
+#include "link/RSCommObserved.h"
 
 #include <algorithm>
 
@@ -101,7 +104,7 @@ bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait) {
     }
     CommError = false;
     CommObj->DiscardInput();
-    const QByteArray attention(1, char(kAttention));
+    const QByteArray attention(1, char(protocol::kAttention));
     CommObj->Send(attention);
     if (mObserver)
         mObserver->BytesSent(attention);
@@ -112,13 +115,13 @@ bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait) {
 int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
     if (CommError) {
         mLastResult = LinkResult::CommFailure;
-        return kNoReply;
+        return protocol::kNoReply;
     }
     if (CommObj == nullptr || !CommObj->IsOpen()) {
         LinkMode = 0;
         CommError = true;
         mLastResult = LinkResult::CommFailure;
-        return kNoReply;
+        return protocol::kNoReply;
     }
     if (discardFirst)
         CommObj->DiscardInput();
@@ -150,7 +153,7 @@ int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
             EndReplyWait(wait);
             CommError = true;
             mLastResult = LinkResult::CommFailure;
-            return kNoReply;
+            return protocol::kNoReply;
         }
     }
 }
@@ -175,15 +178,15 @@ bool RSComm::SetLinkMode(int mode, int modeByte) {
             }
             deadline = mClock.Now() + Seconds(2.0);
         }
-        const int r = ExchangeByte(kAttention, false, true);
-        if (r == kNoReply)
+        const int r = ExchangeByte(protocol::kAttention, false, true);
+        if (r == protocol::kNoReply)
             return false;
-        if (r != kAcknowledge)
+        if (r != protocol::kAcknowledge)
             continue;
         const int r2 = ExchangeByte(modeByte, false, false);
-        if (r2 == kNoReply)
+        if (r2 == protocol::kNoReply)
             return false;
-        LinkMode = r2 == kAcknowledge ? mode : 0;
+        LinkMode = r2 == protocol::kAcknowledge ? mode : 0;
     }
     op.Succeeded();
     return true;
@@ -207,7 +210,7 @@ RSComm::SequenceEnd RSComm::AddressSequence(int64_t at, int data) {
     bool maybeLeft = false;
     for (int k = 0; k < (write ? 3 : 2); ++k) {
         const int r = ExchangeByte(sent[k], false, false);
-        if (r == kNoReply) {
+        if (r == protocol::kNoReply) {
             e.replied = false;
             if (k < 2)
                 return e;
@@ -227,7 +230,7 @@ RSComm::SequenceEnd RSComm::AddressSequence(int64_t at, int data) {
         }
         // An acknowledge for the high byte is also what a board that took an attention
         // answers; the low byte's echo tells which it was.
-        maybeLeft = k == 0 && r == kAcknowledge && write;
+        maybeLeft = k == 0 && r == protocol::kAcknowledge && write;
         if (k < 2)
             took[k] = r;
     }

@@ -1,10 +1,12 @@
 // RSComm: reading the program out of the board into a file set the download accepts.
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
 #include "link/IntelHex.h"
 #include "link/ProgramSetWriter.h"
 #include "link/ProgramTransfer.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "link/SafeFiles.h"
 
@@ -32,15 +34,15 @@ void RSComm::UploadFile(const QString& KDX_FileName) {
     if (Busy())
         return;
     Guard busy(*this);
-    DeriveFileSet(KDX_FileName);
+    mFileSet.Derive(KDX_FileName);
     const QFileInfo fi(KDX_FileName);
     if (!fi.isFile() || fi.size() == 0)
         return;
     QByteArray field;
-    if (!ReadProgramFirstField(field, QStringLiteral("RSComm UploadFile")))
+    if (!mFileSet.ReadProgramFirstField(field, QStringLiteral("RSComm UploadFile"), mPrompts))
         return;
-    FileBoardCode = uint8_t(field[0]);
-    FileBoardName = TargetboardName(FileBoardCode);
+    mFileSet.FileBoardCode = uint8_t(field[0]);
+    mFileSet.FileBoardName = BoardTypeName(mFileSet.FileBoardCode);
 }
 
 // The ten identity bytes; false on a failed read.
@@ -74,7 +76,7 @@ bool RSComm::ReadConfigLine(QByteArray& line) {
     const int v36 = bytes[0] == 3 ? 1 : bytes[0] == 5 ? 2 : 3;
     const int v39 = std::min(bytes[1], 9); // one digit is all the file has room for
     const int v40 = bytes[2] == 5 ? 1 : bytes[2] == 10 ? 2 : 3;
-    line = BoardFamilyCode(FileBoardCode).toLatin1() + QByteArray(34, '0') +
+    line = BoardFamilyCode(mFileSet.FileBoardCode).toLatin1() + QByteArray(34, '0') +
            QByteArray::number(v36) + "00" + QByteArray::number(v39) + QByteArray::number(v40) +
            "000%\r\n";
     return true;
@@ -100,18 +102,18 @@ bool RSComm::ReadProgramRecord(uint32_t address, QByteArray& hexText) {
 bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf,
                                const QByteArray& hex) {
     // Nothing is written unless every file can be: a device or FIFO is never replaced.
-    for (const QString& path : {HexFile, LcfFile, RevFile}) {
+    for (const QString& path : {mFileSet.HexFile, mFileSet.LcfFile, mFileSet.RevFile}) {
         const std::optional<QString> problem = WriteTargetProblem(path);
-        if (problem && (path != LcfFile || !lcf.isEmpty())) {
+        if (problem && (path != mFileSet.LcfFile || !lcf.isEmpty())) {
             mPrompts.Tell(ErrorMessageText(kErrPathAccess, *problem), kUploadError,
                           PromptIcon::Information);
             return false;
         }
     }
-    std::vector<ProgramSetFile> files = {{HexFile, hex}};
+    std::vector<ProgramSetFile> files = {{mFileSet.HexFile, hex}};
     if (!lcf.isEmpty())
-        files.push_back({LcfFile, lcf});
-    files.push_back({RevFile, rev});
+        files.push_back({mFileSet.LcfFile, lcf});
+    files.push_back({mFileSet.RevFile, rev});
     QString error;
     if (CommitProgramSet(files, error))
         return true;
@@ -123,20 +125,21 @@ bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf,
 // none: after the error message when the file is missing or unreadable, else with *empty set.
 bool RSComm::ReadUploadBoardType(bool* empty) {
     *empty = false;
-    if (!QFileInfo::exists(ProgramFile)) {
-        mPrompts.Tell(ErrorMessageText(kErrFileNotFound,
-                                       QStringLiteral("File not found: %1").arg(ProgramFile)),
-                      kUploadError, PromptIcon::Information);
+    if (!QFileInfo::exists(mFileSet.ProgramFile)) {
+        mPrompts.Tell(
+            ErrorMessageText(kErrFileNotFound,
+                             QStringLiteral("File not found: %1").arg(mFileSet.ProgramFile)),
+            kUploadError, PromptIcon::Information);
         return false;
     }
     QByteArray field;
     bool readFailed = false;
-    if (!ReadProgramFirstField(field, kUploadError, &readFailed)) {
+    if (!mFileSet.ReadProgramFirstField(field, kUploadError, mPrompts, &readFailed)) {
         *empty = !readFailed;
         return false;
     }
-    FileBoardCode = uint8_t(field[0]);
-    FileBoardName = TargetboardName(FileBoardCode);
+    mFileSet.FileBoardCode = uint8_t(field[0]);
+    mFileSet.FileBoardName = BoardTypeName(mFileSet.FileBoardCode);
     return true;
 }
 

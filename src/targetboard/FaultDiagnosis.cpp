@@ -1,6 +1,7 @@
 // The fault and communication-error diagnosis of the target board.
 #include "targetboard/FaultDiagnosis.h"
 
+#include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
 #include "link/ProgramPaths.h"
 #include "link/Prompts.h"

@@ -1,6 +1,7 @@
 #include "windows/frmLinkMonitor.h"
 
 #include "data/FileDialogs.h"
+#include "link/ErrorMessage.h"
 #include "link/LinkMonitorModel.h"
 #include "link/LinkTraceFile.h"
 #include "link/Prompts.h"

@@ -1,7 +1,6 @@
 #include "windows/frmProcessing.h"
 
 #include "data/modUtility.h"
-#include "link/RSComm.h"
 #include "ui/uiUtility.h"
 
 #include <QGroupBox>

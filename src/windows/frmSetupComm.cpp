@@ -2,6 +2,7 @@
 
 #include "link/BoardDetection.h"
 #include "link/CommPortSettings.h"
+#include "link/ErrorMessage.h"
 #include "link/PortDevices.h"
 #include "link/ProgramPaths.h"
 #include "link/Prompts.h"

@@ -1,6 +1,8 @@
 #include "windows/frmTargetBoard.h"
 
 #include "data/modUtility.h"
+#include "link/BoardTables.h"
+#include "link/ErrorMessage.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "ui/StepRunner.h"
@@ -266,7 +268,7 @@ bool frmTargetBoard::Prepare(const QString& programFilePath) {
     lblRevIdentOnDisk[0]->setText(mDisk.name);
     lblRevIdentOnDisk[1]->setText(QString::number(mDisk.revision));
     lblRevIdentOnDisk[2]->setText(QString::number(mDisk.checksum));
-    lblRevIdentOnDisk[3]->setText(Shell().Link().TargetboardName(mBoardCode));
+    lblRevIdentOnDisk[3]->setText(BoardTypeName(mBoardCode));
     lblRevIdentOnDisk[4]->setText(HexFileDate(mDisk.hexFile));
     return true;
 }

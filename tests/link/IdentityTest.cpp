@@ -1,4 +1,6 @@
 #include "link/BoardConstants.h"
+#include "link/BoardTables.h"
+#include "link/FaultTexts.h"
 #include "link/FieldReader.h"
 #include "link/ProgramFileHelpers.h"
 #include "support/LinkFixture.h"
@@ -20,12 +22,12 @@ TEST_F(IdentityTest, BoardNamesAndFamilies) {
         {49, "P6130"},      {57, "Not Defined"},       {62, "R2850(PLS)"},       {68, "R2600(PLC)"},
         {69, "R2600(PLS)"}, {70, "F Is Not Defined."}, {48, "0 Is Not Defined."}};
     for (const auto& [code, name] : names)
-        EXPECT_EQ(link.TargetboardName(code), QLatin1String(name)) << code;
+        EXPECT_EQ(BoardTypeName(code), QLatin1String(name)) << code;
     const std::vector<std::pair<int, const char*>> families = {{50, "1"}, {49, "1"}, {51, "?"},
                                                                {55, ""},  {58, "@"}, {65, "E"},
                                                                {66, ""},  {68, "G"}, {70, ""}};
     for (const auto& [code, family] : families)
-        EXPECT_EQ(link.LCFBoardIndex(code), QLatin1String(family)) << code;
+        EXPECT_EQ(BoardFamilyCode(code), QLatin1String(family)) << code;
 }
 
 TEST_F(IdentityTest, FirmwareRevisionReadsTheBoardOnlyWhileOnline) {
@@ -84,17 +86,21 @@ TEST_F(IdentityTest, FaultDescriptionLooksUpTheKey) {
         {-1, "Fault Code (FFFFH): Minus one"},
         {255, "Fault Code (FFH): "}};
     for (const auto& [code, text] : cases)
-        EXPECT_EQ(link.FaultDescription(code), QLatin1String(text)) << code;
+        EXPECT_EQ(FaultDescription(link.ProgramDir(), link.UserPrompts(), code),
+                  QLatin1String(text))
+            << code;
     EXPECT_TRUE(prompts.Messages().empty());
 }
 
 TEST_F(IdentityTest, FaultDescriptionWithoutOrWithBrokenFile) {
-    EXPECT_EQ(link.FaultDescription(5),
+    EXPECT_EQ(FaultDescription(link.ProgramDir(), link.UserPrompts(), 5),
               QStringLiteral("Fault Code (05H): --- Fault File Not Found ---"));
     WriteFaultFile("");
-    EXPECT_EQ(link.FaultDescription(5), QStringLiteral("Fault Code (05H): "));
+    EXPECT_EQ(FaultDescription(link.ProgramDir(), link.UserPrompts(), 5),
+              QStringLiteral("Fault Code (05H): "));
     WriteFaultFile("05"); // a last record without its description
-    EXPECT_EQ(link.FaultDescription(5), QStringLiteral("Fault Code (05H): "));
+    EXPECT_EQ(FaultDescription(link.ProgramDir(), link.UserPrompts(), 5),
+              QStringLiteral("Fault Code (05H): "));
     EXPECT_TRUE(prompts.Messages().empty());
 }
 
@@ -118,8 +124,9 @@ TEST_F(IdentityTest, ShippedDescriptionFilesAreWellFormed) {
     }
     WriteFile(dir.path() + QStringLiteral("/Support/FaultErrCodes.txt"),
               ReadFile(QStringLiteral(QUARVELTA_SOURCE_DIR "/Support/FaultErrCodes.txt")));
-    EXPECT_TRUE(link.FaultDescription(0x42).startsWith(QStringLiteral("Fault Code (42H): ")));
-    EXPECT_GT(link.FaultDescription(0x42).size(), 20);
+    EXPECT_TRUE(FaultDescription(link.ProgramDir(), link.UserPrompts(), 0x42)
+                    .startsWith(QStringLiteral("Fault Code (42H): ")));
+    EXPECT_GT(FaultDescription(link.ProgramDir(), link.UserPrompts(), 0x42).size(), 20);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "link/SafeFiles.h"
+#include "link/FaultTexts.h"
 #include "link/IntelHex.h"
 #include "link/ProgramFileHelpers.h"
 #include "support/LinkFixture.h"
@@ -187,7 +188,9 @@ TEST_F(RefusedFilesTest, AFifoAsTheFaultDescriptionFileIsRefusedWithoutWaiting) 
     const QString fifo = Path(QStringLiteral("Support/FaultErrCodes.txt"));
     ASSERT_TRUE(MakeFifo(fifo));
     QString description;
-    WithFifoWatchdog({fifo}, [&] { description = link.FaultDescription(0x42); });
+    WithFifoWatchdog({fifo}, [&] {
+        description = FaultDescription(link.ProgramDir(), link.UserPrompts(), 0x42);
+    });
     EXPECT_EQ(description, QStringLiteral("Fault Code (42H): "));
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_EQ(prompts.Last().title, QStringLiteral("RSComm FaultDescription"));

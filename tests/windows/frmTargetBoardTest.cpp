@@ -3,6 +3,7 @@
 // offline, the fields, the clock buttons and the fault reset.
 #include "windows/frmTargetBoard.h"
 #include "data/modUtility.h"
+#include "link/BoardTables.h"
 #include "link/ProgramFileHelpers.h"
 #include "report/modReport.h"
 #include "support/BoardWrites.h"
@@ -147,7 +148,7 @@ TEST_F(TargetBoardWindowTest, OnDiskValuesComeFromTheRevisionAndHexFiles) {
     EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 0)->text(), QStringLiteral("PROG1"));
     EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 1)->text(), QStringLiteral("47"));
     EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 2)->text(), QStringLiteral("177"));
-    EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 3)->text(), link.TargetboardName('6'));
+    EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 3)->text(), BoardTypeName('6'));
     EXPECT_NE(Control<QLabel>("lblRevIdentOnDisk", 4)->text(), QStringLiteral("-"));
 }
 
@@ -157,7 +158,7 @@ TEST_F(TargetBoardWindowTest, WithoutARevisionFileTheOnDiskValuesStayEmpty) {
     EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 0)->text(), QStringLiteral("-"));
     EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 1)->text(), QStringLiteral("0"));
     EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 2)->text(), QStringLiteral("0"));
-    EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 3)->text(), link.TargetboardName('D'));
+    EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 3)->text(), BoardTypeName('D'));
     EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 4)->text(), QStringLiteral("-"));
     EXPECT_TRUE(prompts.Messages().empty());
 }

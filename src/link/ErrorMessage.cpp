@@ -1,4 +1,4 @@
-#include "link/Prompts.h"
+#include "link/ErrorMessage.h"
 
 namespace quarvelta {
 
