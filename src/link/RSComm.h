@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -72,9 +71,9 @@ public:
     // the port and speed in effect after the last initialisation.
     LinkResult LastResult() const { return mRefusedBusy ? LinkResult::Busy : mLastResult; }
     bool Busy() const { return mBusy > 0; }
-    // Public operations begun so far on every link of the process: the event loop's pass that
-    // sees it change has waited for the controller.
-    static uint64_t OperationsBegun() { return sOperationsBegun.load(std::memory_order_relaxed); }
+    // Public operations begun so far on this link: the event loop's pass that sees it change
+    // has waited for the controller.
+    uint64_t OperationsBegun() const { return mOperationsBegun; }
     int PortNumber() const { return mPortNumber; }
     QString PortSpeed() const { return mPortSpeed; }
     // Port number and speed used instead of the settings file's (command-line options); the
@@ -192,7 +191,7 @@ private:
     public:
         explicit Guard(RSComm& c) : mC(c) {
             if (mC.mBusy++ == 0)
-                sOperationsBegun.fetch_add(1, std::memory_order_relaxed);
+                ++mC.mOperationsBegun;
         }
         ~Guard() {
             // The operation's own result is what its caller sees, whatever was refused while
@@ -229,7 +228,7 @@ private:
 
     LinkResult mLastResult = LinkResult::Ok;
     int mBusy = 0;
-    inline static std::atomic<uint64_t> sOperationsBegun{0};
+    uint64_t mOperationsBegun = 0;
     // A call refused while another operation runs (from one of its prompts or the wait hook)
     // reports Busy to its own caller without touching the running operation's result.
     bool mRefusedBusy = false;

@@ -49,17 +49,17 @@ void LinkScheduler::WatchPasses() {
     mDispatcher = QAbstractEventDispatcher::instance();
     if (mDispatcher.isNull())
         return;
-    mAtPassStart = RSComm::OperationsBegun();
+    mAtPassStart = mLink.OperationsBegun();
     connect(mDispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { PassBegins(); });
     connect(mDispatcher, &QAbstractEventDispatcher::awake, this, [this] { PassBegins(); });
 }
 
 void LinkScheduler::PassBegins() {
-    mAtPassStart = RSComm::OperationsBegun();
+    mAtPassStart = mLink.OperationsBegun();
 }
 
 bool LinkScheduler::RequestThisPass() const {
-    return !mDispatcher.isNull() && RSComm::OperationsBegun() != mAtPassStart;
+    return !mDispatcher.isNull() && mLink.OperationsBegun() != mAtPassStart;
 }
 
 int LinkScheduler::Add(QObject& owner, std::function<void()> turn) {

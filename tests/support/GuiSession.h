@@ -27,6 +27,9 @@ public:
         return {};
     }
 
+    // The longest the GUI may take to show and paint its main window.
+    static constexpr int kStartMs = 60000;
+
     GuiSession() = default;
     ~GuiSession() { Quit(); }
     GuiSession(const GuiSession&) = delete;
@@ -46,8 +49,10 @@ public:
         mApp.start(program, args);
         if (!mApp.waitForStarted(10000))
             return false;
-        mWindow = WaitForWindow(QStringLiteral("^QUARVELTA - "));
-        return !mWindow.isEmpty() && WaitForPainted(mWindow);
+        // A sanitizer build on a loaded machine can take many seconds to show its first
+        // window; the wait ends as soon as it is there.
+        mWindow = WaitForWindow(QStringLiteral("^QUARVELTA - "), kStartMs);
+        return !mWindow.isEmpty() && WaitForPainted(mWindow, kStartMs);
     }
     // Stops the GUI (if it still runs), so that the display can take another.
     void Quit() {

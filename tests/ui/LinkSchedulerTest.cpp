@@ -43,11 +43,11 @@ TEST_F(LinkSchedulerTest, TwoRunnersSteppingAtOnceTakeTurnsOneRequestAPass) {
         });
 
     // Requests begun in each pass of the loop, counted where the passes begin.
-    uint64_t atPass = RSComm::OperationsBegun();
+    uint64_t atPass = link.OperationsBegun();
     uint64_t most = 0;
     const auto passBegins = [&] {
-        most = std::max(most, RSComm::OperationsBegun() - atPass);
-        atPass = RSComm::OperationsBegun();
+        most = std::max(most, link.OperationsBegun() - atPass);
+        atPass = link.OperationsBegun();
     };
     QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
     QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, &owner, passBegins);
