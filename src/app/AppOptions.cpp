@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 #include "link/BoardDetection.h"
+#include "link/Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -161,13 +162,6 @@ bool TakeValues(const AppParser& a, AppOptions& o) {
 }
 
 } // namespace
-
-QString ToolVersion() {
-    return QStringLiteral("%1.%2.%3")
-        .arg(QUARVELTA_VERSION_MAJOR)
-        .arg(QUARVELTA_VERSION_MINOR)
-        .arg(QUARVELTA_VERSION_PATCH);
-}
 
 CommandLineOutcome ParseCommandLine(const QStringList& arguments, AppOptions& options,
                                     bool qtOptionsTaken) {

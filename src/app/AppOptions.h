@@ -42,7 +42,4 @@ CommandLineOutcome ParseCommandLine(const QStringList& arguments, AppOptions& op
 // --help-all, with the options of Qt's own that the application object adds; exits.
 [[noreturn]] void ShowHelpAll(QCoreApplication& app);
 
-// "1.0.0"
-QString ToolVersion();
-
 } // namespace quarvelta

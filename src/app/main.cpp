@@ -9,6 +9,7 @@
 #include "link/Clock.h"
 #include "link/ProgramPaths.h"
 #include "link/QtSerialLink.h"
+#include "link/Version.h"
 #include "report/modReport.h"
 #include "ui/uiFileDialogs.h"
 #include "ui/uiPrompts.h"

@@ -1,6 +1,7 @@
 #include "cli/CliHelp.h"
 
 #include "cli/CliErrors.h"
+#include "link/Version.h"
 
 namespace quarvelta::cli {
 namespace {
@@ -182,10 +183,7 @@ QString CommandHelpText(const Command& c) {
 }
 
 QString VersionText() {
-    return QStringLiteral("quarvelta-cli %1.%2.%3")
-        .arg(QUARVELTA_VERSION_MAJOR)
-        .arg(QUARVELTA_VERSION_MINOR)
-        .arg(QUARVELTA_VERSION_PATCH);
+    return QStringLiteral("quarvelta-cli ") + ToolVersion();
 }
 
 } // namespace quarvelta::cli

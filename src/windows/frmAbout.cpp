@@ -2,6 +2,7 @@
 
 #include "data/SystemInfo.h"
 #include "link/Prompts.h"
+#include "link/Version.h"
 #include "ui/uiUtility.h"
 
 #include <QApplication>
@@ -34,10 +35,7 @@ QLabel* Text(const char* name, const QString& text, QWidget* parent) {
 } // namespace
 
 QString AboutVersionText() {
-    return QStringLiteral("Version %1.%2.%3")
-        .arg(QUARVELTA_VERSION_MAJOR)
-        .arg(QUARVELTA_VERSION_MINOR)
-        .arg(QUARVELTA_VERSION_PATCH);
+    return QStringLiteral("Version ") + ToolVersion();
 }
 
 frmAbout::frmAbout(Prompts& prompts, QString programDir, QWidget* parent)
