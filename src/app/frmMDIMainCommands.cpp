@@ -8,6 +8,7 @@
 #include "data/modUtility.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiHelpViewer.h"
 #include "windows/frmAbout.h"
 #include "windows/frmLabelRange.h"
@@ -179,7 +180,7 @@ void frmMDIMain::OfflineEditingChosen() {
 void frmMDIMain::WindowMenuChosen(int i) {
     // The check marks are the window switching's to set.
     for (int k = 0; k < kChildCount; ++k)
-        MenuItem(QStringLiteral("mnuWindowForm(%1)").arg(k))->setChecked(k == mCurrentChild);
+        MenuItem(Indexed("mnuWindowForm", k))->setChecked(k == mCurrentChild);
     WindowSwitch(i);
 }
 

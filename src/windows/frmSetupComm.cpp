@@ -8,6 +8,7 @@
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "ui/ShellContext.h"
+#include "ui/uiControlNames.h"
 #include "ui/uiUpDown.h"
 #include "ui/uiUtility.h"
 
@@ -94,7 +95,7 @@ QGroupBox* frmSetupComm::MakeSpeedFrame() {
     const std::array<const char*, 2> speeds = {"9600", "19200"};
     for (size_t i = 0; i < speeds.size(); ++i) {
         optPortSpeed[i] = new QRadioButton(QLatin1String(speeds[i]), fraPortSpeed);
-        optPortSpeed[i]->setObjectName(QStringLiteral("optPortSpeed(%1)").arg(i));
+        optPortSpeed[i]->setObjectName(Indexed("optPortSpeed", int(i)));
         speedBox->addWidget(optPortSpeed[i]);
     }
     return fraPortSpeed;
