@@ -1,7 +1,8 @@
 #pragma once
 // What the link's own operation objects (the PLS channel operations, the program transfers)
 // may do with the link beyond its public face: exchange bytes, switch modes, hold the link
-// busy, and the transfers' steps and state. Only the link's files include this.
+// busy, write inside an operation, and the transfers' state and file set. Only the link's files
+// include this.
 #include "link/RSComm.h"
 
 namespace quarvelta {
@@ -33,25 +34,15 @@ public:
     TransferState& Transfer() { return mLink.mTransfer; }
     ProgramFileSet& Files() { return mLink.mFileSet; }
 
-    // Download steps (ProgramDownload runs them in order).
-    bool LoadHexFile(std::vector<HexRecord>& records) { return mLink.LoadHexFile(records); }
-    void PrepareBoardForLoad() { mLink.PrepareBoardForLoad(); }
-    void WriteProgramConfig() { mLink.WriteProgramConfig(); }
+    // One write with the link's retry and messages, inside the caller's operation, and
+    // whether its echo failed twice (the byte did not reach the board).
+    void WriteWithRetry(const QString& Add, const QString& DataValue) {
+        mLink.WriteWithRetry(Add, DataValue);
+    }
+    bool WriteFailed() const { return mLink.WriteFailed; }
+    // One program-load record and the board's sum of it.
     bool SendRecord(uint16_t address, const QByteArray& data) {
         return mLink.SendRecord(address, data);
-    }
-    bool WriteProgramIdent() { return mLink.WriteProgramIdent(); }
-
-    // Upload steps (ProgramUpload runs them in order).
-    bool ReadBoardIdent(QByteArray& ident) { return mLink.ReadBoardIdent(ident); }
-    QByteArray RevisionLine(const QByteArray& ident) const { return mLink.RevisionLine(ident); }
-    bool ReadUploadBoardType(bool* empty) { return mLink.ReadUploadBoardType(empty); }
-    bool ReadConfigLine(QByteArray& line) { return mLink.ReadConfigLine(line); }
-    bool ReadProgramRecord(uint32_t address, QByteArray& hexText) {
-        return mLink.ReadProgramRecord(address, hexText);
-    }
-    bool CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf, const QByteArray& hex) {
-        return mLink.CommitUploadFiles(rev, lcf, hex);
     }
 
 private:

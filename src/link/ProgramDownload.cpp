@@ -3,13 +3,20 @@
 // and the program's identity.
 #include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/ErrorMessage.h"
+#include "link/FieldReader.h"
+#include "link/IntelHex.h"
 #include "link/LinkAccess.h"
 #include "link/LinkObserver.h"
 #include "link/ProgramTransfer.h"
 #include "link/Prompts.h"
 #include "link/Protocol.h"
 #include "link/RSComm.h"
+#include "link/SafeFiles.h"
 #include "link/SerialPort.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -20,8 +27,120 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDownload = QStringLiteral("Program Download");
 
+constexpr int kErrPathAccess = 75;
+// In program-load mode the board takes 0xFF in the count position as "leave the mode", so a
+// record never goes out with 255 bytes: longer file records are sent in two halves.
+constexpr int kMaxWireRecord = 254;
+
 // A byte sent and the answer it must get.
 using Exchange = std::pair<uint8_t, uint8_t>;
+
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Reads and checks the whole HEX file before the board is touched, and gives the records as
+// they go on the wire. False (after its message) when the download must not go on; the file
+// checks then put the link back online, since the board was left as it was.
+bool LoadHexFile(LinkAccess& l, std::vector<HexRecord>& records) {
+    const QFileInfo fi(l.Files().HexFile);
+    if (!fi.exists()) {
+        l.Link().UserPrompts().Tell(Native(l.Files().HexFile) +
+                                        QStringLiteral(" File Does Not Exist.") + kCrLf + kCrLf +
+                                        QStringLiteral("Program Downloaded Halted"),
+                                    kDownload, PromptIcon::Information);
+        l.Link().OnlineMode = true;
+        return false;
+    }
+    if (fi.size() == 0 && fi.isFile()) { // a device or FIFO is refused by the reader below
+        l.Link().UserPrompts().Tell(Native(l.Files().HexFile) +
+                                        QStringLiteral(" File is Not Valid") + kCrLf + kCrLf +
+                                        QStringLiteral("Program Downloaded Halted"),
+                                    kDownload, PromptIcon::Warning);
+        l.Link().OnlineMode = true;
+        return false;
+    }
+    QString error;
+    const std::optional<QByteArray> text =
+        ReadFileHead(l.Files().HexFile, kMaxHexFileBytes + 1, &error);
+    if (!text) {
+        // An error, not one of the file checks: the link stays offline and the set must be
+        // chosen again, as after any other error of the download.
+        l.Transfer().ProgramValid = false;
+        l.Link().UserPrompts().Tell(ErrorMessageText(kErrPathAccess, error),
+                                    QStringLiteral("RSComm DumpProgram"), PromptIcon::Information);
+        return false;
+    }
+    HexImage image = ParseIntelHex(*text);
+    if (!image.valid) {
+        l.Transfer().FileProblem = image.Problem();
+        l.Transfer().ProgramValid = false;
+        l.Link().UserPrompts().Tell(QStringLiteral("Currently Selected Program is Invalid.") +
+                                        kCrLf + kCrLf + QStringLiteral("Program Download Halted!"),
+                                    QStringLiteral("Program Dump"), PromptIcon::Warning);
+        l.Link().OnlineMode = true;
+        return false;
+    }
+    records.clear();
+    for (const HexRecord& r : image.records) {
+        const qsizetype chunk = r.data.size() > kMaxWireRecord ? 128 : r.data.size();
+        for (qsizetype at = 0; at < r.data.size(); at += chunk)
+            records.push_back({uint16_t(r.address + at), r.data.mid(at, chunk), r.line});
+    }
+    l.Transfer().RecordsTotal = int(records.size());
+    return true;
+}
+
+// Arms program-load mode: the load-enable key, the fault code cleared. The pause and the
+// attention that follow are steps of their own.
+void PrepareBoardForLoad(LinkAccess& l) {
+    if (!l.Link().CommError)
+        l.WriteWithRetry(QStringLiteral("B%1").arg(board::kLoadEnableAddress),
+                         QString::number(board::kLoadEnableValue));
+    if (!l.Link().CommError)
+        l.WriteWithRetry(QStringLiteral("B%1").arg(board::kFaultCodeAddress), QStringLiteral("0"));
+}
+
+void WriteProgramConfig(LinkAccess& l) {
+    const int values[3] = {l.Files().LcfValue40 == 1   ? 5
+                           : l.Files().LcfValue40 == 2 ? 10
+                                                       : 20,
+                           l.Files().LcfValue39,
+                           l.Files().LcfValue36 == 1   ? 3
+                           : l.Files().LcfValue36 == 2 ? 5
+                                                       : 12};
+    bool written = true;
+    for (int i = 0; i < 3 && written; ++i) {
+        l.WriteWithRetry(QStringLiteral("B%1").arg(board::kConfigAddress + i),
+                         QString::number(values[i]));
+        // A write whose echo failed twice did not reach the board either.
+        written = !l.Link().CommError && !l.WriteFailed();
+    }
+    if (!written)
+        l.Link().UserPrompts().Tell(QStringLiteral("Could Not Set Program Configuration in PLC!"),
+                                    QStringLiteral("Program Config Download"), PromptIcon::Error);
+}
+
+// The identity goes into the board after the program; false when it could not be written.
+bool WriteProgramIdent(LinkAccess& l) {
+    l.Transfer().WritingIdent = true;
+    const QString ident = l.Files().ProgIdent.trimmed() + QString(8, QChar(0));
+    QList<QPair<int, QString>> writes;
+    for (int i = 0; i < 8; ++i)
+        writes.append({board::kIdentAddress + i, QString::number(ident[i].unicode() & 0xFF)});
+    writes.append({board::kIdentChecksumAddress, l.Files().ProgChecksum});
+    writes.append({board::kIdentRevisionAddress, l.Files().ProgRevision});
+    for (const auto& [address, value] : writes) {
+        l.WriteWithRetry(QStringLiteral("B%1").arg(address), value);
+        if (l.Link().CommError || l.WriteFailed()) {
+            l.Link().UserPrompts().Tell(
+                QStringLiteral("Could Not Send Program Ident and Revision to PLC!"), kDownload,
+                PromptIcon::Error);
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -86,12 +205,12 @@ ProgramTransfer::Step ProgramDownload::Advance() {
     case Phase::Question:
         return Ask();
     case Phase::LoadHex:
-        if (!l.LoadHexFile(mRecords))
+        if (!LoadHexFile(l, mRecords))
             return End(Step::Failed);
         mPhase = Phase::Arm;
         return Step::Continue;
     case Phase::Arm:
-        l.PrepareBoardForLoad();
+        PrepareBoardForLoad(l);
         mBoard = BoardState::Armed;
         if (mLink.CommError)
             mPhase = Phase::Attention;
@@ -110,7 +229,7 @@ ProgramTransfer::Step ProgramDownload::Advance() {
         return Step::Continue;
     case Phase::Config:
         if (!mLink.CommError)
-            l.WriteProgramConfig();
+            WriteProgramConfig(l);
         mPhase = Phase::ModeSwitch;
         return Step::Continue;
     case Phase::ModeSwitch:
@@ -218,7 +337,7 @@ ProgramTransfer::Step ProgramDownload::LeaveProgramMode() {
 
 ProgramTransfer::Step ProgramDownload::WriteIdent() {
     LinkAccess l(mLink);
-    const bool identWritten = !mLink.CommError && l.WriteProgramIdent();
+    const bool identWritten = !mLink.CommError && WriteProgramIdent(l);
     l.Transfer().ProgramValid = false;
     l.Transfer().WritingIdent = false;
     if (!mLink.CommError && identWritten) {

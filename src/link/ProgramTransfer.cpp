@@ -1,20 +1,14 @@
 // What the program download and upload share: one step at a time under the link's guard,
-// cancelling, the clean stop of an abandoned transfer, and pauses in slices.
+// cancelling, the clean stop of an abandoned transfer, and pauses the driver waits out.
 #include "link/ProgramTransfer.h"
 
 #include "link/LinkAccess.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 
-#include <algorithm>
+#include <chrono>
 
 namespace quarvelta {
-namespace {
-
-// The longest a single step sleeps, so that the window stays responsive during a pause.
-constexpr MonoTime kPauseSlice = std::chrono::milliseconds(50);
-
-} // namespace
 
 ProgramTransfer::Step ProgramTransfer::Next() {
     if (mEnded)
@@ -39,8 +33,18 @@ ProgramTransfer::Step ProgramTransfer::RunToEnd(const std::function<void()>& bef
         if (beforeRecord && RecordNext())
             beforeRecord();
         GuardedStep();
+        if (mPauseNoted && !mEnded)
+            Access().LinkClock().SleepUntil(*mPauseNoted);
     }
     return mResult;
+}
+
+int ProgramTransfer::PauseLeftMs() const {
+    if (!mPauseNoted || mEnded)
+        return 0;
+    const MonoTime left = *mPauseNoted - Access().LinkClock().Now();
+    return left > MonoTime::zero() ? int(std::chrono::ceil<std::chrono::milliseconds>(left).count())
+                                   : 0;
 }
 
 LinkAccess ProgramTransfer::Access() const {
@@ -63,12 +67,19 @@ ProgramTransfer::Step ProgramTransfer::End(Step result, QString reason) {
     return result;
 }
 
+// The first call of a pause only notes its end: the driver waits it out (PauseLeftMs) between
+// steps, so no step sleeps. The call after that waits for whatever is left (nothing, when the
+// driver waited as asked; all of it for a driver that did not).
 bool ProgramTransfer::PauseUntil(MonoTime deadline) {
-    Clock& clock = mLink.mClock;
-    const MonoTime now = clock.Now();
-    if (now < deadline)
-        clock.SleepUntil(std::min(deadline, now + kPauseSlice));
-    return clock.Now() >= deadline;
+    Clock& clock = Access().LinkClock();
+    if (mPauseNoted == deadline)
+        clock.SleepUntil(deadline);
+    if (clock.Now() >= deadline) {
+        mPauseNoted.reset();
+        return true;
+    }
+    mPauseNoted = deadline;
+    return false;
 }
 
 bool ProgramTransfer::RefusedOffline(const QString& title) {

@@ -8,8 +8,10 @@
 //    happens until the first Next(). Only one transfer may exist per link at a time.
 //  - Call Next() once per turn until it returns anything but Continue. Each call does one
 //    phase (the identity read, the question, the HEX file check, arming, the configuration
-//    writes, the mode switch, one slice of at most 50 ms of a pause, the identity write, the
-//    commit of the files) or exactly one record. It holds the link's Busy() for its length and
+//    writes, the mode switch, the start or the end of a pause, the identity write, the commit
+//    of the files) or exactly one record. No call sleeps through a pause: while one runs,
+//    PauseLeftMs() says how long the driver should wait before the next call (a call made
+//    earlier waits for the rest itself). It holds the link's Busy() for its length and
 //    shows the link's messages from inside (prompts may run a nested event loop); between calls
 //    the link is idle, and the driver keeps other users away (OnlineMode is false while the
 //    board is being loaded, and a modal window pauses the refresh of the others). A call that
@@ -34,6 +36,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quarvelta {
@@ -64,6 +67,9 @@ public:
 
     bool Ended() const { return mEnded; }
     Step Result() const { return mResult; }
+    // While the transfer pauses (the board settles), the milliseconds until the next call has
+    // something to do; 0 otherwise.
+    int PauseLeftMs() const;
     // Whether the next call moves a record.
     virtual bool RecordNext() const = 0;
     virtual QString ProgressText() const = 0;
@@ -86,7 +92,7 @@ protected:
     virtual void Finish() = 0;
 
     Step End(Step result, QString reason = {});
-    // Lets time pass towards the deadline by one slice; true once it is reached.
+    // True once the deadline is reached; the first call of a pause notes it for PauseLeftMs().
     bool PauseUntil(MonoTime deadline);
     // For the destructors: the clean stop of a transfer that has begun and not ended.
     void Abandon();
@@ -109,6 +115,7 @@ private:
     Step GuardedStep();
 
     bool mCancel = false;
+    std::optional<MonoTime> mPauseNoted; // the end of the pause in progress
     bool mStarted = false;
     bool mEnded = false;
     Step mResult = Step::Continue;

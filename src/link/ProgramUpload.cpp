@@ -1,17 +1,136 @@
 // The program upload, step by step: the board's identity, the board type from the program
 // file, the configuration bytes, one 16-byte record per step, then the file set at once.
+#include "link/BoardConstants.h"
 #include "link/BoardTables.h"
+#include "link/ErrorMessage.h"
+#include "link/FieldReader.h"
+#include "link/IntelHex.h"
 #include "link/LinkAccess.h"
+#include "link/ProgramSetWriter.h"
 #include "link/ProgramTransfer.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
+#include "link/SafeFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace quarvelta {
 namespace {
 
+constexpr int kErrFileNotFound = 53;
+constexpr int kErrPathAccess = 75;
+
 const QString kUpload = QStringLiteral("Program Upload");
+const QString kUploadError = QStringLiteral("RSComm-Upload Program");
+
+QByteArray MarkHexByte(int value) {
+    return quarvelta::HEX2MarkHEX(
+               QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper())
+        .toLatin1();
+}
+
+// The ten identity bytes; false on a failed read.
+bool ReadBoardIdent(LinkAccess& l, QByteArray& ident) {
+    ident.clear();
+    for (int i = 0; i < 10; ++i) {
+        const QString v = l.ReadAddress(QStringLiteral("B%1").arg(board::kIdentAddress + i));
+        // An unreadable byte is a failure too: a zero in its place would be a wrong identity.
+        if (l.Link().CommError || v.isEmpty())
+            return false;
+        ident.append(char(LeadingNumber(v)));
+    }
+    return true;
+}
+
+// The revision file's line: the eight ident bytes as they are, checksum and revision in
+// mark-hex.
+QByteArray RevisionLine(const QByteArray& ident) {
+    return ident.left(8) + MarkHexByte(uint8_t(ident[8])) + MarkHexByte(uint8_t(ident[9])) + "\r\n";
+}
+
+// The configuration file's line from the configuration bytes; false on a failed read.
+bool ReadConfigLine(LinkAccess& l, QByteArray& line) {
+    int bytes[3] = {0, 0, 0}; // B8190, B8189, B8188
+    for (int i = 0; i < 3; ++i) {
+        const QString v = l.ReadAddress(QStringLiteral("B%1").arg(board::kConfigAddress + 2 - i));
+        if (l.Link().CommError || v.isEmpty())
+            return false;
+        bytes[i] = int(LeadingNumber(v));
+    }
+    const int v36 = bytes[0] == 3 ? 1 : bytes[0] == 5 ? 2 : 3;
+    const int v39 = std::min(bytes[1], 9); // one digit is all the file has room for
+    const int v40 = bytes[2] == 5 ? 1 : bytes[2] == 10 ? 2 : 3;
+    line = BoardFamilyCode(l.Files().FileBoardCode).toLatin1() + QByteArray(34, '0') +
+           QByteArray::number(v36) + "00" + QByteArray::number(v39) + QByteArray::number(v40) +
+           "000%\r\n";
+    return true;
+}
+
+// One 16-byte record of the program area, appended to the HEX text; false on a failed read.
+bool ReadProgramRecord(LinkAccess& l, uint32_t address, QByteArray& hexText) {
+    QByteArray data;
+    for (uint32_t i = 0; i < ProgramUpload::kRecordBytes; ++i) {
+        const QString v =
+            l.Link().CommError ? QString() : l.ReadAddress(QStringLiteral("B%1").arg(address + i));
+        if (l.Link().CommError || v.isEmpty())
+            return false;
+        data.append(char(LeadingNumber(v)));
+    }
+    hexText += HexRecordLine(uint16_t(address), data) + "\r\n";
+    return true;
+}
+
+// Writes the file set only now that all of it has been read, so that a failed upload leaves
+// an existing set as it was (or, when the replacing itself fails half-way, without its
+// revision file, which the download refuses).
+bool CommitUploadFiles(LinkAccess& l, const QByteArray& rev, const QByteArray& lcf,
+                       const QByteArray& hex) {
+    // Nothing is written unless every file can be: a device or FIFO is never replaced.
+    for (const QString& path : {l.Files().HexFile, l.Files().LcfFile, l.Files().RevFile}) {
+        const std::optional<QString> problem = WriteTargetProblem(path);
+        if (problem && (path != l.Files().LcfFile || !lcf.isEmpty())) {
+            l.Link().UserPrompts().Tell(ErrorMessageText(kErrPathAccess, *problem), kUploadError,
+                                        PromptIcon::Information);
+            return false;
+        }
+    }
+    std::vector<ProgramSetFile> files = {{l.Files().HexFile, hex}};
+    if (!lcf.isEmpty())
+        files.push_back({l.Files().LcfFile, lcf});
+    files.push_back({l.Files().RevFile, rev});
+    QString error;
+    if (CommitProgramSet(files, error))
+        return true;
+    l.Link().UserPrompts().Tell(ErrorMessageText(kErrPathAccess, error), kUploadError,
+                                PromptIcon::Information);
+    return false;
+}
+
+// The board type from the development system's program file of the set. False when there is
+// none: after the error message when the file is missing or unreadable, else with *empty set.
+bool ReadUploadBoardType(LinkAccess& l, bool* empty) {
+    *empty = false;
+    if (!QFileInfo::exists(l.Files().ProgramFile)) {
+        l.Link().UserPrompts().Tell(
+            ErrorMessageText(kErrFileNotFound,
+                             QStringLiteral("File not found: %1").arg(l.Files().ProgramFile)),
+            kUploadError, PromptIcon::Information);
+        return false;
+    }
+    QByteArray field;
+    bool readFailed = false;
+    if (!l.Files().ReadProgramFirstField(field, kUploadError, l.Link().UserPrompts(),
+                                         &readFailed)) {
+        *empty = !readFailed;
+        return false;
+    }
+    l.Files().FileBoardCode = uint8_t(field[0]);
+    l.Files().FileBoardName = BoardTypeName(l.Files().FileBoardCode);
+    return true;
+}
 
 } // namespace
 
@@ -63,12 +182,12 @@ ProgramTransfer::Step ProgramUpload::Begin() {
 ProgramTransfer::Step ProgramUpload::ReadIdent() {
     LinkAccess l(mLink);
     QByteArray ident;
-    const bool read = l.ReadBoardIdent(ident);
+    const bool read = ReadBoardIdent(l, ident);
     l.Transfer().ReadingIdent = false;
     if (!read)
         return End(Step::Failed,
                    QStringLiteral("the program identity could not be read from the board"));
-    mRev = l.RevisionLine(ident);
+    mRev = RevisionLine(ident);
     mPhase = Phase::BoardType;
     return Step::Continue;
 }
@@ -77,7 +196,7 @@ ProgramTransfer::Step ProgramUpload::ReadIdent() {
 ProgramTransfer::Step ProgramUpload::ReadBoardType() {
     LinkAccess l(mLink);
     bool empty = false;
-    if (!l.ReadUploadBoardType(&empty))
+    if (!ReadUploadBoardType(l, &empty))
         return End(Step::Failed, empty ? QStringLiteral("%1 is empty: it names no board type")
                                              .arg(QDir::toNativeSeparators(l.Files().ProgramFile))
                                        : QString());
@@ -92,7 +211,8 @@ ProgramTransfer::Step ProgramUpload::ReadBoardType() {
 }
 
 ProgramTransfer::Step ProgramUpload::ReadConfig() {
-    if (!Access().ReadConfigLine(mLcf))
+    LinkAccess l(mLink);
+    if (!ReadConfigLine(l, mLcf))
         return NotComplete();
     mPhase = Phase::Records;
     ShowNextRecord();
@@ -108,7 +228,8 @@ void ProgramUpload::ShowNextRecord() {
 }
 
 ProgramTransfer::Step ProgramUpload::ReadNextRecord() {
-    if (!Access().ReadProgramRecord(mNext, mHex))
+    LinkAccess l(mLink);
+    if (!ReadProgramRecord(l, mNext, mHex))
         return NotComplete();
     mNext += kRecordBytes;
     ++Access().Transfer().RecordsDone;
@@ -127,7 +248,7 @@ ProgramTransfer::Step ProgramUpload::NotComplete() {
 ProgramTransfer::Step ProgramUpload::Commit() {
     LinkAccess l(mLink);
     mHex += HexEndRecord() + "\r\n";
-    if (!l.CommitUploadFiles(mRev, mLcf, mHex))
+    if (!CommitUploadFiles(l, mRev, mLcf, mHex))
         return End(Step::Failed);
     mLink.UserPrompts().Tell(QStringLiteral("Program Upload Complete!"), kUpload,
                              PromptIcon::Information);

@@ -13,12 +13,8 @@
 namespace quarvelta {
 
 class LinkObserver;
-class ProgramDownload;
-class ProgramTransfer;
-class ProgramUpload;
 class Prompts;
 class SerialPort;
-struct HexRecord;
 
 // How the last RSRead / RSWrite ended; the public flags (CommError, the "0" of a failed read)
 // cannot tell a wrong echo or a refused text from a value, so callers that must know look here.
@@ -142,11 +138,8 @@ public:
     const ProgramFileSet& ProgramFiles() const { return mFileSet; }
 
 private:
-    // The program transfers' steps run on the link's private parts.
     // The small part the link's own operation objects use (link/LinkAccess.h).
     friend class LinkAccess;
-    // Only for the clock of its pauses, until they wait through the scheduler.
-    friend class ProgramTransfer;
 
     // Connection (link settings file, port).
     void InitializeRSComm(SerialPort& CommObj);
@@ -251,20 +244,9 @@ private:
     }
     // RSWrite's body for use inside another operation (RSWrite itself refuses while busy).
     void WriteWithRetry(const QString& Add, const QString& DataValue);
-    // Download steps (ProgramDownload runs them in order).
-    bool LoadHexFile(std::vector<HexRecord>& records);
-    void PrepareBoardForLoad();
-    void WriteProgramConfig();
+    // One program-load record on the wire and the board's sum of it (no retries, no prompts).
     bool SendRecord(uint16_t address, const QByteArray& data);
     bool SendRaw(const QByteArray& bytes);
-    bool WriteProgramIdent();
-    // Upload steps (ProgramUpload runs them in order).
-    bool ReadBoardIdent(QByteArray& ident);
-    QByteArray RevisionLine(const QByteArray& ident) const;
-    bool ReadConfigLine(QByteArray& line);
-    bool ReadProgramRecord(uint32_t address, QByteArray& hexText);
-    bool CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf, const QByteArray& hex);
-    bool ReadUploadBoardType(bool* empty);
     // Program file set (from the last DownloadFile or UploadFile).
     ProgramFileSet mFileSet;
     TransferState mTransfer;

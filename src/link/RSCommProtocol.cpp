@@ -382,4 +382,58 @@ void RSComm::WriteWithRetry(const QString& Add, const QString& DataValue) {
     mStrayWrites.clear();
 }
 
+// Sends bytes as they are, without awaiting answers (the program-load records).
+bool RSComm::SendRaw(const QByteArray& bytes) {
+    if (CommError)
+        return false;
+    if (CommObj == nullptr || !CommObj->IsOpen()) {
+        LinkMode = 0;
+        CommError = true;
+        return false;
+    }
+    CommObj->Send(bytes);
+    if (mObserver)
+        mObserver->BytesSent(bytes);
+    CommErrorAlert = false;
+    return true;
+}
+
+// One record in program-load mode: count, address, data, then the board's sum of them.
+bool RSComm::SendRecord(uint16_t address, const QByteArray& data) {
+    QByteArray wire;
+    wire.append(char(data.size()));
+    wire.append(char(address >> 8));
+    wire.append(char(address & 0xFF));
+    wire.append(data);
+    uint8_t sum = 0;
+    for (char b : wire)
+        sum = uint8_t(sum + uint8_t(b));
+    Observed op(*this, LinkOperation::ProgramRecord,
+                mObserver ? QStringLiteral("%1H").arg(address, 4, 16, QLatin1Char('0')).toUpper()
+                          : QString(),
+                mObserver ? QStringLiteral("%1 bytes").arg(data.size()) : QString());
+    if (!SendRaw(wire))
+        return false;
+    // The sum may take the board a while: the wait is announced through the hook as any other.
+    const MonoTime deadline = mClock.Now() + Seconds(1.0);
+    ReplyWait wait;
+    StartReplyWait(wait);
+    bool answered = false;
+    while (!(answered = CommObj->WaitForByte(WaitSlice(wait, deadline)))) {
+        TickReplyWait(wait);
+        if (!CommObj->IsOpen() || mClock.Now() >= deadline)
+            break;
+    }
+    EndReplyWait(wait);
+    if (!answered) {
+        op.EndedWith(LinkOutcome::NoAnswer);
+        return false;
+    }
+    const int answer = CommObj->ReadByte();
+    if (mObserver && answer >= 0)
+        mObserver->ByteReceived(uint8_t(answer));
+    op.EndedWith(answer == sum ? LinkOutcome::Ok : LinkOutcome::WrongEcho);
+    return answer == sum;
+}
+
 } // namespace quarvelta

@@ -2,6 +2,8 @@
 
 #include "link/RSComm.h"
 
+#include <algorithm>
+
 namespace quarvelta {
 
 StepRunner::StepRunner(LinkScheduler& scheduler, RSComm& link, QObject& owner,
@@ -52,6 +54,15 @@ void StepRunner::Resume() {
     Reschedule();
 }
 
+void StepRunner::NextTurnAfter(int ms) {
+    mLater.setRemainingTime(std::max(ms, 0));
+}
+
+void StepRunner::Wake() {
+    mLater = QDeadlineTimer(QDeadlineTimer::Forever);
+    Reschedule();
+}
+
 void StepRunner::Reschedule() {
     if (!mRunning)
         mInterval = -1;
@@ -59,8 +70,10 @@ void StepRunner::Reschedule() {
         mInterval = kIdleMs;
     else if (mLink.Busy())
         mInterval = kBusyRetryMs;
+    else if (mLast != Next::Now)
+        mInterval = kIdleMs;
     else
-        mInterval = mLast == Next::Now ? 0 : kIdleMs;
+        mInterval = mLater.isForever() ? 0 : int(mLater.remainingTime());
     if (!mScheduler.isNull() && mClient != 0)
         mScheduler->SetDue(mClient, mInterval);
 }
@@ -74,6 +87,7 @@ bool StepRunner::Turn() {
     }
     QPointer<StepRunner> alive(this);
     mInStep = true;
+    mLater = QDeadlineTimer(QDeadlineTimer::Forever);
     ++mSteps;
     const Next next = mStep();
     if (alive.isNull())

@@ -3,6 +3,7 @@
 // recall, a first pass) one step per turn the link scheduler gives it.
 #include "ui/LinkScheduler.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -43,6 +44,12 @@ public:
     void Resume();
     bool Paused() const { return mPauses > 0; }
 
+    // From inside a step that returns Now: the next turn comes no sooner than `ms` from now
+    // (a transfer's pause), unless Wake() is called first.
+    void NextTurnAfter(int ms);
+    // Ends such a wait: the next turn comes at once (a Cancel while the transfer pauses).
+    void Wake();
+
     // Runs one turn now, as the scheduler would (but without waiting for a pass of the event
     // loop free of other requests): nothing while stopped, paused, busy or inside a
     // step already. True when a step ran.
@@ -65,6 +72,8 @@ private:
     bool mRunning = false;
     bool mInStep = false;
     int mPauses = 0;
+    QDeadlineTimer mLater{
+        QDeadlineTimer::Forever}; // NextTurnAfter's earliest next turn (forever: none)
     qint64 mSteps = 0;
 };
 

@@ -37,9 +37,25 @@ UpDownSpinner::UpDownSpinner(QWidget* parent)
     connect(mDown, &QToolButton::clicked, this, [this] { StepBy(-1); });
 }
 
+void UpDownSpinner::SetBuddy(QLineEdit* buddy) {
+    if (mBuddy)
+        disconnect(mBuddy, nullptr, this, nullptr);
+    mBuddy = buddy;
+    if (mBuddy)
+        connect(mBuddy, &QLineEdit::textChanged, this, &UpDownSpinner::UpdateArrows);
+    UpdateArrows();
+}
+
 void UpDownSpinner::SetRange(int minimum, int maximum) {
     mMin = minimum;
     mMax = std::max(minimum, maximum);
+    UpdateArrows();
+}
+
+void UpDownSpinner::UpdateArrows() {
+    const int value = std::clamp(mBuddy ? mValueOf(mBuddy->text()) : mValue, mMin, mMax);
+    mUp->setEnabled(value < mMax);
+    mDown->setEnabled(value > mMin);
 }
 
 void UpDownSpinner::StepBy(int steps) {
@@ -47,6 +63,8 @@ void UpDownSpinner::StepBy(int steps) {
     const int to = int(std::clamp<qint64>(qint64(from) + steps, mMin, mMax));
     mValue = to;
     const QString text = QString::number(to);
+    if (!mBuddy)
+        UpdateArrows();
     if (to == from && (!mBuddy || mBuddy->text() == text))
         return;
     if (mBuddy)

@@ -18,8 +18,12 @@ class UpDownSpinner final : public QWidget {
 public:
     explicit UpDownSpinner(QWidget* parent = nullptr);
 
-    void SetBuddy(QLineEdit* buddy) { mBuddy = buddy; }
-    void SetValueOf(std::function<int(const QString&)> valueOf) { mValueOf = std::move(valueOf); }
+    // The arrow that cannot step any further from the text box's value is greyed out.
+    void SetBuddy(QLineEdit* buddy);
+    void SetValueOf(std::function<int(const QString&)> valueOf) {
+        mValueOf = std::move(valueOf);
+        UpdateArrows();
+    }
     int Minimum() const { return mMin; }
     int Maximum() const { return mMax; }
     // Changes the limits only: neither the text nor the value is touched, and no Changed.
@@ -35,6 +39,8 @@ signals:
     void Changed(int value);
 
 private:
+    void UpdateArrows();
+
     QPointer<QLineEdit> mBuddy;
     std::function<int(const QString&)> mValueOf;
     QToolButton* mUp;

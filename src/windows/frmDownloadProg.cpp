@@ -99,6 +99,8 @@ StepRunner::Next frmDownloadProg::Step() {
     mInStep = false;
     if (s == ProgramTransfer::Step::Continue) {
         mStarted = true;
+        if (const int pause = mTransfer->PauseLeftMs(); pause > 0)
+            mRunner->NextTurnAfter(pause); // the board settles: no turn is needed meanwhile
         return StepRunner::Next::Now;
     }
     if (s == ProgramTransfer::Step::Finished && mMode == 0 && mVerify && !mVerifying) {
@@ -200,8 +202,10 @@ void frmDownloadProg::reject() {
         QStringLiteral("Do you wish to stop the program %1?").arg(TransferName()) + consequence,
         TransferTitle(), PromptIcon::Warning, PromptButtons::YesNo);
     mRunner->Resume();
-    if (a == PromptAnswer::Yes && !mTransfer->Ended())
+    if (a == PromptAnswer::Yes && !mTransfer->Ended()) {
         mTransfer->Cancel();
+        mRunner->Wake(); // a pause in progress need not run out first
+    }
 }
 
 } // namespace quarvelta

@@ -3,6 +3,8 @@
 #include "ui/RefreshDriver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace quarvelta::test {
@@ -19,12 +21,22 @@ inline void RunPass(RefreshDriver& driver, int maxTurns = 1000) {
 }
 
 // Lets the event loop run until done() holds; fails the test when it does not within
-// maxRounds rounds of events (each round also lets a zero-interval step timer fire).
+// maxRounds rounds of events (each round also lets a zero-interval step timer fire), and then
+// kWaitMs more of real time, for work that waits on a timer (a program transfer's pause).
 template <class Done> void RunUntil(Done done, int maxRounds = 100000) {
+    constexpr int kWaitMs = 15000;
     for (int i = 0; i < maxRounds; ++i) {
         if (done())
             return;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QTimer wakeUp; // so that a round that waits for events never waits long
+    wakeUp.start(10);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < kWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     if (!done())

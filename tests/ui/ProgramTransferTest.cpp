@@ -220,6 +220,8 @@ WindowRun RunToTheEnd(Rig& r, std::unique_ptr<ProgramTransfer> t) {
     auto last = std::make_shared<MonoTime>(start);
     w->afterStep = [&run, &r, last](TransferWindow& win) {
         run.longestStep = std::max(run.longestStep, r.clock.Now() - *last);
+        // The window waits out a pause between steps; on the test's clock it passes at once.
+        r.clock.Advance(std::chrono::milliseconds(win.Transfer().PauseLeftMs()));
         *last = r.clock.Now();
         if (run.progress.isEmpty() || run.progress.back() != win.Transfer().ProgressText())
             run.progress << win.Transfer().ProgressText();
@@ -268,7 +270,7 @@ TEST(ProgramTransferRun, DownloadStepByStepLoadsWhatDumpProgramLoads) {
           "Writing to Program Address: 2100H"})
         EXPECT_TRUE(run.progress.contains(QLatin1String(text))) << text;
     EXPECT_EQ(run.progress.back(), QString()); // ended: the label stays as it was
-    // The pauses (0.1 s and 2 s) still pass, in slices that keep the window alive.
+    // The pauses (0.1 s and 2 s) still pass, between steps: no step holds the window.
     EXPECT_GE(run.total, Seconds(2.1));
     EXPECT_LE(run.longestStep, std::chrono::milliseconds(50));
 }

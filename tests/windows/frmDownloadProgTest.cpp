@@ -10,6 +10,7 @@
 #include "support/RunPass.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedPrompts.h"
+#include "ui/StepRunner.h"
 #include "windows/frmSetupComm.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace quarvelta::test {
@@ -111,6 +113,31 @@ TEST_F(DownloadProgTest, DuringTheQuestionATickShowsTheAddressBeforeTheFirstReco
     EXPECT_EQ(prompts.Last().title, QStringLiteral("Program Download - [ABC]"));
     EXPECT_EQ(labelDuring[prompts.Last().title], QStringLiteral("Writing to Program Address:  "));
     EXPECT_TRUE(link.OnlineMode); // nothing was done
+}
+
+// The board's settle pause after the last record (2 s) is waited out by the scheduler between
+// two steps, not slept through inside one: meanwhile the window's runner asks for a later turn.
+TEST_F(DownloadProgTest, TheSettlePauseIsALaterTurnNotASleepingStep) {
+    MakeProgramSet(dir.path());
+    Open();
+    link.DownloadFile(Kdx());
+    prompts.Answer(PromptAnswer::Yes);
+    Show(0);
+    auto* runner = window->findChild<StepRunner*>();
+    ASSERT_NE(runner, nullptr);
+    int longestWait = 0;
+    bool busyDuringWait = false;
+    RunUntil([&] {
+        const int wait = runner->PendingInterval();
+        if (wait > StepRunner::kIdleMs)
+            busyDuringWait = busyDuringWait || link.Busy();
+        longestWait = std::max(longestWait, wait);
+        return !window->isVisible();
+    });
+    EXPECT_EQ(prompts.Last().text, QStringLiteral("Program Download Complete!"));
+    EXPECT_GT(longestWait, 1000);
+    EXPECT_LE(longestWait, 2000);
+    EXPECT_FALSE(busyDuringWait); // the link is free while the board settles
 }
 
 TEST_F(DownloadProgTest, ADownloadRunsToItsEndAndTheImageArrives) {

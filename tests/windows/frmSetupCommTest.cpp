@@ -240,6 +240,31 @@ TEST_F(SetupCommTest, TheSpinnerStepsWithinItsRange) {
     EXPECT_EQ(Port()->text(), QStringLiteral("2"));
 }
 
+// An arrow that cannot step any further is greyed out, whether the limit was typed or stepped
+// to.
+TEST_F(SetupCommTest, AnArrowAtItsLimitIsGreyedOut) {
+    Show();
+    auto* upd = Control<UpDownSpinner>(QStringLiteral("updCommPort"));
+    const struct {
+        const char* text;
+        bool up, down;
+    } cases[] = {{"1", true, false},
+                 {"2", true, true},
+                 {"99", false, true},
+                 {"150", false, true},
+                 {"x", true, false}};
+    for (const auto& c : cases) {
+        Port()->setText(QLatin1String(c.text));
+        EXPECT_EQ(upd->UpButton()->isEnabled(), c.up) << c.text;
+        EXPECT_EQ(upd->DownButton()->isEnabled(), c.down) << c.text;
+    }
+    Port()->setText(QStringLiteral("98"));
+    upd->UpButton()->click();
+    EXPECT_FALSE(upd->UpButton()->isEnabled());
+    upd->DownButton()->click();
+    EXPECT_TRUE(upd->UpButton()->isEnabled());
+}
+
 TEST_F(SetupCommTest, ASaveThatCannotWriteSaysSoAndKeepsTheOldFile) {
     WriteSettings("3,9600\r\n");
     const QString support = Path("Support");
