@@ -3,22 +3,39 @@
 #include "cli/CliErrors.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
+#include "cli/CliStop.h"
 
 #include "data/DataSet.h"
 #include "data/DataSetExport.h"
 #include "data/DataTransfer.h"
 #include "data/SetupFile.h"
 #include "data/modUtility.h"
+#include "link/ExactAddress.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace quarvelta::cli {
 namespace {
+
+// "labels:FROM-TO" or "labels:N": label numbers 0 to 99 as whole numbers in digits, so that
+// no label is transferred that was not named. A TO below FROM is FROM, as in the label range
+// dialog.
+bool ParseLabels(const QString& bounds, LabelRange& range) {
+    const QStringList parts = bounds.split(u'-');
+    if (parts.size() > 2)
+        return false;
+    const std::optional<uint64_t> from = WholeNumber(parts.front(), kLabelCount - 1);
+    const std::optional<uint64_t> to = WholeNumber(parts.back(), kLabelCount - 1);
+    if (!from || !to)
+        return false;
+    range = {int16_t(*from), int16_t(std::max(*from, *to)), false};
+    return true;
+}
 
 // "setup", "shift", "all", "labels" or "labels:FROM-TO" (or "labels:N") as a transfer mode
 // (upload numbering) and the label range; false when the word names none.
@@ -34,14 +51,10 @@ bool ParsePart(const QString& word, int& mode, LabelRange& range, QString& error
         mode = kUploadLabels;
     else if (word.startsWith(u"labels:")) {
         mode = kUploadLabels;
-        static const QRegularExpression bounds(QStringLiteral(R"(^(-?[^-]+)(?:-(-?[^-]+))?$)"));
-        const QRegularExpressionMatch m = bounds.match(word.mid(7));
-        if (m.hasMatch()) {
-            const QString to = m.captured(2).isEmpty() ? m.captured(1) : m.captured(2);
-            range = NormaliseLabelRange(false, m.captured(1), to);
-        }
-        if (!m.hasMatch() || range.cancelled) {
-            error = QStringLiteral("\"%1\": a label range is FROM-TO with two numbers").arg(word);
+        if (!ParseLabels(word.mid(7), range)) {
+            error = QStringLiteral("\"%1\": a label range is FROM-TO with two whole numbers "
+                                   "from 0 to 99")
+                        .arg(word);
             return false;
         }
     } else {
@@ -103,6 +116,8 @@ TransferOutcome Transfer(Session& s, modUtility& u, int mode, const LabelRange& 
         return o;
     int current = t.CurrentItem();
     o.step = t.RunToEnd([&] {
+        if (StopRequested())
+            t.Cancel(); // seen before the next item: the one in progress is complete
         const int i = std::min(t.CurrentItem(), kDataCount);
         s.Progress(t.Progress(), t.Plan().last - t.Plan().first + 1, u.gDataSet.Address[size_t(i)]);
         if (t.CurrentItem() == current)
@@ -117,15 +132,15 @@ TransferOutcome Transfer(Session& s, modUtility& u, int mode, const LabelRange& 
         current = t.CurrentItem();
     });
     s.ProgressDone();
-    if (o.step == DataTransfer::Step::Failed) {
+    if (o.step != DataTransfer::Step::Finished)
         o.stoppedAt = current;
+    if (o.step == DataTransfer::Step::Failed)
         ShowTransferError(s.UserPrompts());
-    }
     return o;
 }
 
 // The counts of a transfer on stdout and the refused items on stderr; 1 when any item was
-// refused or the transfer did not end.
+// refused or the transfer failed, kStopped when a stop signal ended it.
 int Summary(Session& s, const QString& path, const modUtility& u, const TransferOutcome& o,
             const char* verb) {
     if (o.step == DataTransfer::Step::Finished) {
@@ -156,6 +171,8 @@ int Summary(Session& s, const QString& path, const modUtility& u, const Transfer
                        .arg(o.moved)
                        .arg(QLatin1String(verb));
     s.Err().flush();
+    if (o.step == DataTransfer::Step::Cancelled)
+        return kStopped;
     return o.step == DataTransfer::Step::Finished && o.refused.isEmpty() ? kDone : kFailed;
 }
 
@@ -165,8 +182,10 @@ std::optional<int> ParseCall(Session& s, const QString& command, int& mode, Labe
     if (args.size() != 2)
         return ShowUsage(s, command);
     QString error;
-    if (!ParsePart(args[0], mode, range, error))
-        return Fail(s, error);
+    if (!ParsePart(args[0], mode, range, error)) {
+        Fail(s, error, kUsageError);
+        return ShowUsage(s, command);
+    }
     return std::nullopt;
 }
 
@@ -185,8 +204,8 @@ int RunUpload(Session& s) {
         return kFailed;
     const TransferOutcome o = Transfer(s, u, mode, range);
     if (o.step != DataTransfer::Step::Finished) {
-        Summary(s, path, u, o, "read");
-        return Fail(s, QStringLiteral("%1 was left as it was").arg(path));
+        const int status = Summary(s, path, u, o, "read");
+        return Fail(s, QStringLiteral("%1 was left as it was").arg(path), status);
     }
     u.gDataSet.Version = u.gVersionKey;
     QString why;
@@ -228,7 +247,8 @@ int RunShow(Session& s) {
 
 constexpr const char* kParts =
     "PART is setup, shift, labels (every label), labels:FROM-TO (labels:5-7, or labels:5 for "
-    "one) or all.";
+    "one; label numbers 0 to 99 in digits) or all. Ctrl+C stops the transfer after the item in "
+    "progress (exit status 130).";
 
 const CliRegister kUpload({
     .name = QStringLiteral("upload"),

@@ -4,6 +4,7 @@
 #include "cli/CliErrors.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
+#include "cli/CliStop.h"
 
 #include "data/ControllerCompare.h"
 #include "data/DataTransfer.h"
@@ -161,9 +162,10 @@ void WriteDifferences(Session& s, ExportFormat format, const CompareResult& r, c
 }
 
 // Reads the controller's values of the chosen sections with the file's addresses; the
-// comparison, or nothing when the upload did not finish.
+// comparison, or nothing (with the exit status in status) when the upload did not finish.
 std::optional<CompareResult> CompareController(Session& s, const DataSet& file, SectionSet sections,
-                                               int& unread) {
+                                               int& unread, int& status) {
+    status = kDiffTrouble;
     if (!s.GoOnline())
         return std::nullopt;
     modUtility scratch;
@@ -173,10 +175,22 @@ std::optional<CompareResult> CompareController(Session& s, const DataSet& file, 
     t.StartUpload(first, last);
     const int total = last - first + 1;
     const DataTransfer::Step step = t.RunToEnd([&] {
+        if (StopRequested())
+            t.Cancel();
         const int i = std::min(t.CurrentItem(), kDataCount);
         s.Progress(t.Progress(), total, scratch.gDataSet.Address[size_t(i)]);
     });
     s.ProgressDone();
+    if (step == DataTransfer::Step::Cancelled) {
+        const int at = std::min(t.CurrentItem(), kDataCount);
+        status = Fail(s,
+                      QStringLiteral("stopped at item %1 (%2) while the controller's values were "
+                                     "read; nothing was compared")
+                          .arg(at)
+                          .arg(scratch.gDataSet.Address[size_t(at)]),
+                      kStopped);
+        return std::nullopt;
+    }
     if (step != DataTransfer::Step::Finished) {
         const int at = std::min(t.CurrentItem(), kDataCount);
         Fail(s, QStringLiteral("the controller's values could not be read: stopped at item %1 "
@@ -214,9 +228,10 @@ int RunDiff(Session& s) {
         nameA = a.files.front();
         r = CompareDataSets({&*first, nullptr}, {&*last, nullptr}, 0, kDataCount, a.sections);
     } else {
-        std::optional<CompareResult> c = CompareController(s, *last, a.sections, unread);
+        int status = kDiffTrouble;
+        std::optional<CompareResult> c = CompareController(s, *last, a.sections, unread, status);
         if (!c)
-            return kDiffTrouble;
+            return status;
         r = std::move(*c);
     }
     if (a.format == ExportFormat::Text)

@@ -12,6 +12,8 @@ class Session;
 constexpr int kDone = 0;       // the command did what it was asked
 constexpr int kFailed = 1;     // refused, failed, or no answer from the board
 constexpr int kUsageError = 2; // the call itself is wrong (command, option, arguments)
+// A stop signal (Ctrl+C, SIGTERM, SIGHUP) ended the command at a safe point (cli/CliStop.h).
+constexpr int kStopped = 130;
 
 // diff's own: how the two sides compare.
 constexpr int kEqual = 0;

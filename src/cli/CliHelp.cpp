@@ -151,11 +151,15 @@ QString OverviewText() {
         "\n"
         "Run 'quarvelta-cli COMMAND --help' for a command's options and an example.\n"
         "Addresses: B690 (byte), W690 (word), D940 (double), B100.3 (bit), F123 (flag),\n"
-        "1F40H (hexadecimal byte). Port N is QUARVELTA_COM<N> when that is set, else\n"
-        "1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15.\n"
+        "1F40H (hexadecimal byte), exactly so; values are whole numbers in digits.\n"
+        "Port N is QUARVELTA_COM<N> when that is set, else 1-16 /dev/ttyS0-15,\n"
+        "17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15.\n"
         "Questions are asked only when stdin is a terminal; otherwise communication\n"
         "retries are cancelled and confirmations answered No (Yes with --yes).\n"
-        "Exit status: 0 done, 1 refused or no answer from the board, 2 usage error.\n");
+        "Ctrl+C (or SIGTERM, SIGHUP) stops a command after the exchange in progress,\n"
+        "leaving the board as the windows' Cancel does; a second one stops at once.\n"
+        "Exit status: 0 done, 1 refused or no answer from the board, 2 usage error,\n"
+        "130 stopped by a signal.\n");
     return t;
 }
 

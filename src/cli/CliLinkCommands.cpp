@@ -3,7 +3,10 @@
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
 
+#include "cli/CliStop.h"
+
 #include "link/Address.h"
+#include "link/ExactAddress.h"
 #include "link/LinkTrace.h"
 #include "link/PortDevices.h"
 #include "link/Prompts.h"
@@ -11,6 +14,7 @@
 
 #include <QJsonObject>
 
+#include <limits>
 #include <optional>
 
 namespace quarvelta::cli {
@@ -18,24 +22,37 @@ namespace {
 
 const QString kEntryAlert = QStringLiteral("ENTRY ALERT");
 
-// A text the wire cannot carry is refused before the port is opened, with the link's message.
+// The address forms of the manual, exactly: any other text (one the link would still make an
+// address of, such as 690 or X31, included) is refused with the link's message before the
+// port is opened.
 bool AddressAccepted(Session& s, const QString& address) {
-    const AddressParse p = ParseAddress(address);
+    const AddressParse p = ParseExactAddress(address);
     if (p.Ok())
         return true;
     s.UserPrompts().Tell(AddressErrorText(p.error, address), kEntryAlert, PromptIcon::Error);
     return false;
 }
 
-// The link's value checks, run before going online so that a refused value costs no traffic.
+// A whole number in digits within the address' width. A text the link's check refuses gets
+// the link's message; one the link would clean into another number ("1,5" and "1.5" into 15,
+// "1 2" into 12, "" into 0) is refused as well, since what it wrote would not be what was
+// typed.
 bool ValueAccepted(Session& s, const QString& address, const QString& value) {
+    const ParsedAddress a = ParseExactAddress(address).address;
+    if (WholeNumber(value, MaxValue(a)))
+        return true;
     const ValueCheck check = CleanValueText(value);
     QString message = check.message;
-    if (check.value)
-        message = RangeMessage(ParseAddress(address).address, *check.value);
-    if (message.isEmpty())
-        return true;
-    s.UserPrompts().Tell(message, kEntryAlert, PromptIcon::Error);
+    if (message.isEmpty() && WholeNumber(value, std::numeric_limits<uint64_t>::max()))
+        message = RangeMessage(a, *check.value);
+    if (!message.isEmpty())
+        s.UserPrompts().Tell(message, kEntryAlert, PromptIcon::Error);
+    else
+        Fail(s,
+             QStringLiteral("\"%1\" is not a whole number: a value is written in digits only, "
+                            "without a sign, decimal point, comma, space or unit")
+                 .arg(value),
+             kUsageError);
     return false;
 }
 
@@ -101,13 +118,23 @@ int RunRead(Session& s) {
         return ShowUsage(s, QStringLiteral("read"));
     for (const QString& a : addresses)
         if (!AddressAccepted(s, a))
-            return kFailed;
+            return ShowUsage(s, QStringLiteral("read"));
     if (!s.GoOnline())
         return kFailed;
     QList<ReadOutcome> reads;
     int status = kDone;
     for (const QString& a : addresses) {
         ReadOutcome o{a, std::nullopt, QStringLiteral("not read: an earlier read failed")};
+        if (status == kDone && StopRequested()) {
+            status = kStopped;
+            Fail(s,
+                 QStringLiteral("stopped after %1 of %2 reads")
+                     .arg(reads.size())
+                     .arg(addresses.size()),
+                 kStopped);
+        }
+        if (status == kStopped)
+            o.error = QStringLiteral("not read: stopped");
         if (status == kDone) {
             const QString value = s.Link().RSRead(a);
             if (Succeeded(s, QStringLiteral("read %1").arg(a), &o.error))
@@ -132,7 +159,7 @@ int RunWrite(Session& s) {
     if (args.size() != 2)
         return ShowUsage(s, QStringLiteral("write"));
     if (!AddressAccepted(s, args[0]) || !ValueAccepted(s, args[0], args[1]))
-        return kFailed;
+        return ShowUsage(s, QStringLiteral("write"));
     if (!s.GoOnline())
         return kFailed;
     s.Link().RSWrite(args[0], args[1]);
@@ -174,10 +201,11 @@ const CliRegister kRead({
     .summary = QStringLiteral("print each address' value, one a line"),
     .run = RunRead,
     .details = QStringLiteral(
-        "Addresses: B690 (byte), W690 (word), D940 (double word), B100.3 (bit 3 of byte 100), "
-        "F123 (flag), 1F40H (byte at a hexadecimal address). The colour-control passcode "
-        "(W1298) shows as ****. The reads stop at the first that fails (exit status 1); the "
-        "values before it are printed.\n"
+        "Addresses: B690 (byte), W690 (word), D940 (double word), B100.3 (bit 3 of byte 100, "
+        "bits 0 to 7), F123 (flag), 1F40H (byte at a hexadecimal address), letters in either "
+        "case; any other text is refused (exit status 2) before the port is opened. The "
+        "colour-control passcode (W1298) shows as ****. The reads stop at the first that "
+        "fails (exit status 1); the values before it are printed.\n"
         "\n"
         "json: {\"version\": 1, \"values\": [{\"address\", \"value\", \"error\"}, ...]}, every "
         "address in the order given; value is a number (\"****\" for the passcode), or null "
@@ -191,11 +219,15 @@ const CliRegister kRead({
 const CliRegister kWrite({
     .name = QStringLiteral("write"),
     .usage = QStringLiteral("write ADDR VALUE"),
-    .summary = QStringLiteral("write a decimal value to an address"),
+    .summary = QStringLiteral("write a whole number to an address"),
     .run = RunWrite,
     .details = QStringLiteral(
-        "The value is checked before the port is opened: a byte takes 0 to 255, a word 0 to "
-        "65535, a bit 0 or 1. A write whose echo was wrong may have changed another byte: "
+        "ADDR is written as for read: B690, W690, D940, B100.3, F123 or 1F40H. VALUE is a "
+        "whole number in digits: 0 to 255 for a byte, 0 to 65535 for a word, 0 to 655359999 "
+        "for a double word, 0 or 1 for a bit. A value with a sign, a decimal point, a comma, "
+        "a space or a unit is refused, not rounded: 12.5 is no value here. Address and value "
+        "are checked before the port is opened; a text refused is a usage error (exit status "
+        "2) and nothing is sent. A write whose echo was wrong may have changed another byte: "
         "the command names it and exits 1."),
     .examples = {QStringLiteral("--device /dev/ttyUSB0 write B692 180")},
 });

@@ -2,8 +2,10 @@
 #include "cli/CliErrors.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSession.h"
+#include "cli/CliStop.h"
 
 #include "link/BoardSummary.h"
+#include "link/ExactAddress.h"
 #include "link/PlsLink.h"
 #include "link/ProgramTransfer.h"
 #include "link/ProgramVerify.h"
@@ -20,11 +22,11 @@
 namespace quarvelta::cli {
 namespace {
 
-// A whole decimal number within 0..max (the link's 16-bit quantities and byte channels).
+// A whole number in digits within 0..max (the link's 16-bit quantities and byte channels):
+// no sign, space or point, so that the number sent is the one typed.
 std::optional<int> Number(const QString& text, int max) {
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    return ok && v >= 0 && v <= max ? std::optional<int>(v) : std::nullopt;
+    const std::optional<uint64_t> v = WholeNumber(text, uint64_t(max));
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
 // Nothing is printed when any of it could not be read, in any format: a part of it read as 0
@@ -65,34 +67,68 @@ int RunBoard(Session& s) {
     return kDone;
 }
 
+enum class TransferEnd { Finished, Stopped, Failed };
+
 // Runs a program transfer to the end, with the record being moved on the session's progress
-// bar. False when it did not finish; an end the link showed no message for is said here.
-bool RunTransfer(Session& s, ProgramTransfer& transfer) {
-    transfer.RunToEnd([&s, &transfer] {
-        s.Progress(transfer.RecordsDone(), transfer.RecordsTotal(), transfer.ProgressText());
-    });
+// bar. A stop signal cancels it before its next step: the transfer's own clean stop (the
+// board out of program-load mode, no file written). A failure the link showed no message for
+// is said here.
+TransferEnd RunTransfer(Session& s, ProgramTransfer& transfer) {
+    // Nothing else holds the link between two steps here, so every Next() takes one.
+    while (!transfer.Ended()) {
+        if (StopRequested())
+            transfer.Cancel();
+        if (transfer.RecordNext())
+            s.Progress(transfer.RecordsDone(), transfer.RecordsTotal(), transfer.ProgressText());
+        transfer.Next();
+    }
     s.ProgressDone();
     if (transfer.Result() == ProgramTransfer::Step::Finished)
-        return true;
+        return TransferEnd::Finished;
+    if (transfer.Result() == ProgramTransfer::Step::Cancelled && StopRequested())
+        return TransferEnd::Stopped;
     if (!transfer.EndReason().isEmpty())
         Fail(s, transfer.EndReason());
-    return false;
+    return TransferEnd::Failed;
 }
 
-// The read-back of what the download sent; false (after the verify's own message) when the
-// board does not hold it.
-bool RunVerify(Session& s, const ProgramDownload& download) {
+// What a download stopped by a signal has left in the board; kStopped.
+int DownloadStopped(Session& s, const ProgramTransfer& download) {
+    const int done = download.RecordsDone();
+    QString text =
+        done > 0 ? QStringLiteral("stopped at record %1 of %2; the board holds no complete program")
+                       .arg(done)
+                       .arg(download.RecordsTotal())
+                 : QStringLiteral("stopped before any record was sent; the board keeps the "
+                                  "program it had");
+    if (s.Link().CommError)
+        text += QStringLiteral(" (the board did not answer while the download was being "
+                               "stopped: it may still be in program-load mode)");
+    return Fail(s, text, kStopped);
+}
+
+// The read-back of what the download sent: kDone, or the status after the verify's own
+// message.
+int RunVerify(Session& s, const ProgramDownload& download) {
     RSComm& link = s.Link();
     ProgramVerify verify(link, ProgramVerify::PlanAfter(download, link));
     QElapsedTimer clock;
     clock.start();
-    if (!RunTransfer(s, verify))
-        return false;
+    const TransferEnd end = RunTransfer(s, verify);
+    if (end == TransferEnd::Stopped)
+        return Fail(s,
+                    QStringLiteral("the verify was stopped at record %1 of %2; the board holds "
+                                   "the downloaded program, checked only in part")
+                        .arg(verify.RecordsDone())
+                        .arg(verify.RecordsTotal()),
+                    kStopped);
+    if (end != TransferEnd::Finished)
+        return kFailed;
     s.Out() << QStringLiteral("verified %1 bytes in %2 s\n")
                    .arg(verify.Outcome().compared)
                    .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1);
     s.Out().flush();
-    return true;
+    return kDone;
 }
 
 int RunProgramDownload(Session& s) {
@@ -111,16 +147,18 @@ int RunProgramDownload(Session& s) {
     if (!s.GoOnline())
         return kFailed;
     ProgramDownload transfer(link);
-    const bool finished = RunTransfer(s, transfer);
+    const TransferEnd end = RunTransfer(s, transfer);
     if (!link.ProgramFileProblem().isEmpty())
         s.Err() << "quarvelta-cli: HEX file " << QDir::toNativeSeparators(link.ProgramHexFile())
                 << ": " << link.ProgramFileProblem() << '\n';
     s.Err().flush();
-    if (!finished)
+    if (end == TransferEnd::Stopped)
+        return DownloadStopped(s, transfer);
+    if (end != TransferEnd::Finished)
         return kFailed;
     s.Out() << "downloaded " << link.TransferRecordsDone() << " records\n";
     s.Out().flush();
-    return !verify || RunVerify(s, transfer) ? kDone : kFailed;
+    return verify ? RunVerify(s, transfer) : kDone;
 }
 
 int RunProgramUpload(Session& s) {
@@ -139,7 +177,17 @@ int RunProgramUpload(Session& s) {
         return kFailed;
     link.InUploadMode(true);
     ProgramUpload transfer(link);
-    if (!RunTransfer(s, transfer))
+    const TransferEnd end = RunTransfer(s, transfer);
+    if (end == TransferEnd::Stopped)
+        return Fail(s,
+                    transfer.RecordsDone() > 0
+                        ? QStringLiteral("stopped at record %1 of %2; no file was written")
+                              .arg(transfer.RecordsDone())
+                              .arg(transfer.RecordsTotal())
+                        : QStringLiteral("stopped before any record was read; no file was "
+                                         "written"),
+                    kStopped);
+    if (end != TransferEnd::Finished)
         return kFailed;
     s.Out() << "uploaded " << link.TransferRecordsDone() << " records\n";
     s.Out().flush();
@@ -269,7 +317,9 @@ const CliRegister kDownload({
     .summary = QStringLiteral("load the program file set (.kdx .rev .hex [.lcf]) into the board"),
     .run = RunProgramDownload,
     .details = QStringLiteral("FILE.kdx names the set's other files; they are checked before "
-                              "anything is sent."),
+                              "anything is sent. Ctrl+C stops the download after the record in "
+                              "progress and takes the board out of program-load mode (exit "
+                              "status 130); the board then holds no complete program."),
     .options = {{QStringLiteral("--verify"), QString(),
                  QStringLiteral("read back every byte sent and compare")}},
     .examples = {QStringLiteral("--device /dev/ttyUSB0 program-download ZOR.kdx --verify")},

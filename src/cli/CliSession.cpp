@@ -3,6 +3,7 @@
 
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
+#include "cli/CliStop.h"
 #include "cli/TerminalPrompts.h"
 #include "link/LinkTraceFile.h"
 #include "link/QtSerialLink.h"
@@ -125,12 +126,14 @@ public:
             mErr << QStringLiteral("  %1/s").arg(double(done) / seconds, 0, 'f', 0);
         mErr << "\x1b[K";
         mErr.flush();
+        SetProgressLineOpen(true);
     }
 
     void ProgressDone() override {
         if (!mProgressShown)
             return;
         mProgressShown = false;
+        SetProgressLineOpen(false);
         mErr << '\n';
         mErr.flush();
     }

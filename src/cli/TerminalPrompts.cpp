@@ -1,5 +1,7 @@
 #include "cli/TerminalPrompts.h"
 
+#include "cli/CliStop.h"
+
 #include <QList>
 
 namespace quarvelta::cli {
@@ -92,7 +94,11 @@ PromptAnswer TerminalPrompts::Ask(const QString& text, const QString& title, Pro
         mErr.flush();
         return PromptAnswer::Ok;
     }
-    if (mAssumeYes && buttons != PromptButtons::RetryCancel) {
+    if (StopRequested()) {
+        // The command is stopping: nobody is kept waiting, and nothing more is begun.
+        a = Unattended(buttons);
+        why = "stopping";
+    } else if (mAssumeYes && buttons != PromptButtons::RetryCancel) {
         a = buttons == PromptButtons::OkCancel ? PromptAnswer::Ok : PromptAnswer::Yes;
         why = "--yes";
     } else if (mInteractive) {
@@ -109,6 +115,11 @@ PromptAnswer TerminalPrompts::Ask(const QString& text, const QString& title, Pro
 std::optional<QString> TerminalPrompts::Input(const QString& prompt, const QString& title,
                                               const QString& defaultText) {
     mErr << title << '\n' << TerminalText(prompt) << '\n';
+    if (StopRequested()) {
+        mErr << "(cancelled: stopping)\n";
+        mErr.flush();
+        return std::nullopt;
+    }
     if (!mInteractive) {
         mErr << "(cancelled: no terminal to ask)\n";
         mErr.flush();

@@ -3,6 +3,7 @@
 #include "cli/CliErrors.h"
 #include "cli/CliHelp.h"
 #include "cli/CliSession.h"
+#include "cli/CliStop.h"
 #include "link/ProgramPaths.h"
 #include "link/RSComm.h"
 
@@ -185,7 +186,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarvelta-cli: --trace: %s\n", qPrintable(problem));
         return kFailed;
     }
+    InstallStopHandlers();
     const int status = command->run(*session);
+    if (StopRequested() && status != kStopped)
+        std::fputs("quarvelta-cli: note: the command had come to its end before it could be "
+                   "stopped\n",
+                   stderr);
     // A write that succeeded on its repeat may still have changed another byte: a script must
     // not take that run for a clean one.
     const std::vector<int>& stray = session->Link().PossiblyOverwritten();

@@ -246,7 +246,7 @@ TEST_F(CliLinkTest, RefusedTextsGiveTheLinksMessageWithoutOpeningThePort) {
         const CliResult r = RunCli(dir.path(), QStringList{QStringLiteral("--device"),
                                                            QStringLiteral("/dev/quarvelta-none")} +
                                                    c.args);
-        EXPECT_EQ(r.status, 1) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.status, 2) << c.args.join(u' ').toStdString(); // a usage error
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("Comm Port Error"))) << r.err.toStdString();
     }

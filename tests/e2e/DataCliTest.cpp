@@ -165,7 +165,8 @@ TEST_F(DataCliTest, RefusedItemsAreNamedNotCounted) {
 TEST_F(DataCliTest, RefusesUnknownPartsAndMissingArguments) {
     CliRun r = Cli({QStringLiteral("--simulate"), QStringLiteral("upload"),
                     QStringLiteral("labels:a-b"), QStringLiteral("x.sdt")});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 2); // a mistake in the command line
+    EXPECT_TRUE(r.err.contains(QStringLiteral("usage: quarvelta-cli upload")));
     r = Cli({QStringLiteral("upload"), QStringLiteral("setup")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("usage:")));
