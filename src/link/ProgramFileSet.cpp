@@ -86,7 +86,10 @@ int64_t ProgramFileSet::HexTextToLong(const QString& text) {
 }
 
 QString ProgramFileSet::MarkHexToDecText(const QString& pair) {
-    return u' ' + QString::number(HexTextToLong(quarvelta::MarkHex2HEX(pair)));
+    // A pair that is no byte in mark-hex or hexadecimal counts its leading digits (0 for none).
+    const std::optional<int> value = MarkHexPairValue(pair);
+    return u' ' +
+           QString::number(value ? int64_t(*value) : HexTextToLong(quarvelta::MarkHex2HEX(pair)));
 }
 
 bool ProgramFileSet::SetProgramIdent(const QString& RevFilePath, Prompts& prompts) {
