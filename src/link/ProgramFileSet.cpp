@@ -1,6 +1,7 @@
 #include "link/ProgramFileSet.h"
 
 #include "link/Address.h"
+#include "link/BoardTables.h"
 #include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
 #include "link/Prompts.h"
@@ -83,6 +84,13 @@ int64_t ProgramFileSet::HexTextToLong(const QString& text) {
         v = std::min<int64_t>(v * 16 + d, std::numeric_limits<int32_t>::max());
     }
     return v;
+}
+
+QStringList ProgramFileSet::UploadFiles() const {
+    QStringList files = {RevFile, HexFile};
+    if (IsConfigBoard(FileBoardCode))
+        files << LcfFile;
+    return files;
 }
 
 QString ProgramFileSet::MarkHexToDecText(const QString& pair) {
