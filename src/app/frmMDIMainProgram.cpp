@@ -19,6 +19,19 @@ namespace {
 
 constexpr const char* kProgramFileFilter = "Kaldex Files(*.kdx)|*.kdx|";
 
+// The question before files of the set are replaced, in the words the file dialog uses for one
+// file: "P.rev and P.hex already exist.\r\nDo you want to replace them?".
+QString ReplaceQuestion(const QStringList& files) {
+    QStringList names;
+    for (const QString& f : files)
+        names << QFileInfo(f).fileName();
+    if (names.size() == 1)
+        return QStringLiteral("%1 already exists.\r\nDo you want to replace it?").arg(names[0]);
+    const QString last = names.takeLast();
+    return QStringLiteral("%1 and %2 already exist.\r\nDo you want to replace them?")
+        .arg(names.join(QStringLiteral(", ")), last);
+}
+
 } // namespace
 
 void frmMDIMain::CommPortSettings() {
@@ -81,23 +94,37 @@ void frmMDIMain::DownloadProgram() {
 void frmMDIMain::UploadProgram() {
     if (mShutDown || gRSComm->Busy() || !SwitchToOnline())
         return;
-    const std::optional<QString> chosen =
-        mDialogs.SaveFile(QStringLiteral("Upload Program"), QString::fromLatin1(kProgramFileFilter),
-                          mU.gProgramFilePath);
-    if (!chosen)
-        return;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".kdx");
-    if (!QFileInfo(path).isFile()) {
-        mPrompts.Tell(QStringLiteral("%1 does not exist.\r\n\r\nThe board type of an upload is "
-                                     "taken from the program file (.kdx) of the set: choose an "
-                                     "existing program file.")
-                          .arg(QDir::toNativeSeparators(path)),
-                      QStringLiteral("Program Upload"), PromptIcon::Information);
-        return;
+    const QString title = QStringLiteral("Upload Program");
+    QString initial = mU.gProgramFilePath;
+    for (;;) {
+        // The chosen .kdx is read, not replaced: the question names the files that are.
+        const std::optional<QString> chosen =
+            mDialogs.SaveBesideFile(title, QString::fromLatin1(kProgramFileFilter), initial);
+        if (!chosen)
+            return;
+        QString path = *chosen;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".kdx");
+        if (!QFileInfo(path).isFile()) {
+            mPrompts.Tell(QStringLiteral("%1 does not exist.\r\n\r\nThe board type of an upload "
+                                         "is taken from the program file (.kdx) of the set: "
+                                         "choose an existing program file.")
+                              .arg(QDir::toNativeSeparators(path)),
+                          QStringLiteral("Program Upload"), PromptIcon::Information);
+            return;
+        }
+        gRSComm->UploadFile(path);
+        QStringList existing;
+        for (const QString& f : gRSComm->ProgramFiles().UploadFiles())
+            if (QFileInfo(f).exists() || QFileInfo(f).isSymLink())
+                existing << f;
+        // No: back to the dialog, at the file chosen, as its own question would go.
+        if (existing.isEmpty() ||
+            mPrompts.Ask(ReplaceQuestion(existing), title, PromptIcon::Warning,
+                         PromptButtons::YesNo) == PromptAnswer::Yes)
+            break;
+        initial = path;
     }
-    gRSComm->UploadFile(path);
     gRSComm->InUploadMode(true);
     RunProgramTransfer(1);
 }

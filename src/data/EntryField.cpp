@@ -136,6 +136,10 @@ int32_t EntryFieldSet::EntryValueOf(int i, const QString& text) const {
 
 void EntryFieldSet::BeginEditing(int i) {
     mClient.BeforeEditing(i);
+    ContinueEditing(i);
+}
+
+void EntryFieldSet::ContinueEditing(int i) {
     Field& f = mFields[size_t(i)];
     f.editing = true;
     mEscapePending = false;

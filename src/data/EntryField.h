@@ -150,6 +150,9 @@ public:
     // --- Events ---
     // A click on field i, or the focus arriving in it.
     void BeginEditing(int i);
+    // Editing begins again on the text as it stands, without the window's re-read: the text is
+    // what a step by key has just committed, and the user stays in the field.
+    void ContinueEditing(int i);
     KeyResult KeyPressed(int i, EntryKey key);
     // The focus has moved from field i to elsewhere. A move the validation request has not
     // seen yet (a click elsewhere, an access key, the window's own focus change) is checked

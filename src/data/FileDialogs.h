@@ -18,6 +18,12 @@ public:
     // Asks before overwriting an existing file; adds no extension. Nothing on Cancel.
     virtual std::optional<QString> SaveFile(const QString& title, const QString& filter,
                                             const QString& initialPath) = 0;
+    // The same without that question, for a command that writes other files than the one
+    // chosen (beside it) and asks about those itself.
+    virtual std::optional<QString> SaveBesideFile(const QString& title, const QString& filter,
+                                                  const QString& initialPath) {
+        return SaveFile(title, filter, initialPath);
+    }
 };
 
 // "Setup Files(*.sdt)|*.sdt|" -> {"Setup Files(*.sdt)"}: the name filters a Qt dialog takes

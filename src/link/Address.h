@@ -49,6 +49,11 @@ int16_t Dec2Octal(int16_t decNum);
 int16_t Octal2Dec(int16_t octNum);
 QString MarkHex2HEX(const QString& markHex);
 QString HEX2MarkHEX(const QString& hexCode);
+// The byte a mark-hex pair stands for (a program's checksum or revision in its revision file):
+// both characters through MarkHex2HEX, then read as a hexadecimal number, digits of either case,
+// so "1<" and "1C" are both 28, "0:" and "0A" both 10. Nothing when the text is not two such
+// characters. The program download and the Target Board Interface read the pair with it.
+std::optional<int> MarkHexPairValue(const QString& pair);
 
 // Leading decimal digits of a text as a number (0 when none), saturating instead of overflowing.
 int64_t LeadingNumber(const QString& text);

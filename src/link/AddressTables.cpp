@@ -159,6 +159,23 @@ QString MarkHex2HEX(const QString& markHex) {
     return r;
 }
 
+std::optional<int> MarkHexPairValue(const QString& pair) {
+    if (pair.size() != 2)
+        return std::nullopt;
+    int value = 0;
+    for (QChar c : MarkHex2HEX(pair)) {
+        const char16_t u = c.unicode();
+        const int digit = u >= u'0' && u <= u'9'   ? u - u'0'
+                          : u >= u'A' && u <= u'F' ? u - u'A' + 10
+                          : u >= u'a' && u <= u'f' ? u - u'a' + 10
+                                                   : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 QString HEX2MarkHEX(const QString& hexCode) {
     QString r = hexCode;
     for (QChar& c : r)

@@ -1,6 +1,7 @@
 #include "link/ProgramFileSet.h"
 
 #include "link/Address.h"
+#include "link/BoardTables.h"
 #include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
 #include "link/Prompts.h"
@@ -85,8 +86,18 @@ int64_t ProgramFileSet::HexTextToLong(const QString& text) {
     return v;
 }
 
+QStringList ProgramFileSet::UploadFiles() const {
+    QStringList files = {RevFile, HexFile};
+    if (IsConfigBoard(FileBoardCode))
+        files << LcfFile;
+    return files;
+}
+
 QString ProgramFileSet::MarkHexToDecText(const QString& pair) {
-    return u' ' + QString::number(HexTextToLong(quarvelta::MarkHex2HEX(pair)));
+    // A pair that is no byte in mark-hex or hexadecimal counts its leading digits (0 for none).
+    const std::optional<int> value = MarkHexPairValue(pair);
+    return u' ' +
+           QString::number(value ? int64_t(*value) : HexTextToLong(quarvelta::MarkHex2HEX(pair)));
 }
 
 bool ProgramFileSet::SetProgramIdent(const QString& RevFilePath, Prompts& prompts) {

@@ -3,6 +3,7 @@
 // siblings, derived from one path, and what those files say.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace quarvelta {
@@ -29,6 +30,10 @@ struct ProgramFileSet {
     bool SetProgramIdent(const QString& RevFilePath, Prompts& prompts);
     // The configuration digits from the configuration file; false (defaults) without one.
     bool SetProgramConfig(const QString& LcfFilePath, Prompts& prompts);
+
+    // The files an upload into this set writes: the revision and HEX files and, for a
+    // configuration board (FileBoardCode), the configuration file.
+    QStringList UploadFiles() const;
 
     static QString MarkHexToDecText(const QString& pair);
     static int64_t HexTextToLong(const QString& text);

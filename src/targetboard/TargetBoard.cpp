@@ -46,16 +46,6 @@ DiskIdentRead Refused(int number, QString description) {
     return r;
 }
 
-// A mark-hex pair as a number: digits 0-9 and ':' to '?' for A to F.
-std::optional<int> MarkHexValue(const QString& pair) {
-    bool ok = false;
-    for (QChar c : pair)
-        if (!(c >= u'0' && c <= u'?'))
-            return std::nullopt;
-    const int v = MarkHex2HEX(pair).toInt(&ok, 16);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
-
 } // namespace
 
 DiskIdentRead ParseRevisionData(const QByteArray& data, const QString& fileName,
@@ -72,13 +62,15 @@ DiskIdentRead ParseRevisionData(const QByteArray& data, const QString& fileName,
                                       "shorter than the four characters of a checksum and a "
                                       "revision.")
                            .arg(Native(fileName), s));
-    const std::optional<int> checksum = MarkHexValue(s.mid(n - 4, 2));
-    const std::optional<int> revision = MarkHexValue(s.mid(n - 2, 2));
+    // Read as the program download reads them.
+    const std::optional<int> checksum = MarkHexPairValue(s.mid(n - 4, 2));
+    const std::optional<int> revision = MarkHexPairValue(s.mid(n - 2, 2));
     if (!checksum || !revision)
         return Refused(kErrRevisionNotMarkHex,
                        QStringLiteral("The revision file %1 is damaged: the checksum and revision "
-                                      "\"%2\" at the end of its first field are not mark-hex "
-                                      "digits (0 to 9 and : to ?).")
+                                      "\"%2\" at the end of its first field are not "
+                                      "hexadecimal or mark-hex digits (0 to 9, A to F and : "
+                                      "to ?).")
                            .arg(Native(fileName), s.right(4)));
     r.ident.name = s.left(n - 4);
     r.ident.checksum = *checksum;

@@ -252,12 +252,29 @@ bool EntryFieldBinding::KeyPress(int i, const QKeyEvent& key) {
         k = EntryKey::Backtab;
     else if (plain && key.key() == Qt::Key_Tab)
         k = EntryKey::Tab;
+    else if (mods == Qt::NoModifier && (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down))
+        return StepByKey(i, key.key() == Qt::Key_Up ? 1 : -1);
     else if (key.text().isEmpty())
         return false; // a key that types nothing (Shift, an arrow, F3) is no entry
     const bool swallowed = mState.KeyPressed(i, k) == KeyResult::Swallow;
     if (k != EntryKey::Other)
         HoldRefresh(); // the key may have committed
     return swallowed;
+}
+
+bool EntryFieldBinding::StepByKey(int i, int steps) {
+    UpDownSpinner& spinner = Spinner(i);
+    if (!spinner.isEnabled())
+        return false;
+    // As a click on the arrow, except that the focus stays in the field: the step is a spinner
+    // change (the window's check or store and write), and editing goes on with the stepped
+    // value, so that the next key steps on from it and the refresh leaves the field alone.
+    mKeyStep = true;
+    spinner.StepBy(steps);
+    mKeyStep = false;
+    if (!mRefusing && TextBox(i).hasFocus() && !mState.Editing(i))
+        mState.ContinueEditing(i);
+    return true;
 }
 
 // --- What the state machine asks of the controls ---
@@ -287,7 +304,7 @@ void EntryFieldBinding::FocusField(int i) {
 }
 
 void EntryFieldBinding::FocusSink() {
-    if (!mSink.isNull())
+    if (!mSink.isNull() && !mKeyStep)
         mSink->setFocus(Qt::OtherFocusReason);
 }
 

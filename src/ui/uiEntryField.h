@@ -31,6 +31,8 @@
 //   - A spinner step puts the stepped value into the text and calls SpinnerChanged(i) after
 //     the common steps; a window whose spinner stores and writes calls
 //     State().CommitWithoutCheck(i) there, one that checks calls State().CheckAndCommit(i).
+//     Up and Down in a field step its spinner the same way, with the focus left in the field
+//     and editing begun again on the stepped value.
 //   - Enter and Esc are the fields' own: they never reach a dialog's default or cancel button.
 //   - A window opens with no field being edited: the focus that opening the window leaves in
 //     a field is moved to cmdDefault on the next turn (the user's first click or key begins).
@@ -131,6 +133,8 @@ private:
     void FocusIn(int i, Qt::FocusReason reason);
     void FocusOut(int i, Qt::FocusReason reason);
     bool KeyPress(int i, const QKeyEvent& key);
+    // Up (steps 1) or Down (-1) in field i: its spinner's step; false when the spinner is off.
+    bool StepByKey(int i, int steps);
     void RefuseAfterFocusChange(int i, const Refusal& refusal);
     void RunLostFocus();
     void EndHold();
@@ -149,6 +153,7 @@ private:
     bool mRefusing = false;
     bool mQuiet = false; // the binding's own focus move: no field event
     bool mShown = false;
+    bool mKeyStep = false;  // a step by Up or Down: the focus stays in the field
     int mLostFocusDue = -1; // the field whose lost-focus run comes when the hold ends
     bool mHolding = false;  // the end of the hold is due on the scheduler's next pass
 };

@@ -48,9 +48,11 @@ QSize DefaultSize(const QFileDialog& d) {
 } // namespace
 
 std::optional<QString> QtFileDialogs::Run(const QString& title, const QString& filter,
-                                          const QString& initialPath, bool save) {
+                                          const QString& initialPath, Mode mode) {
+    const bool save = mode != Mode::Open;
     QPointer<QFileDialog> d = new QFileDialog(mParent, title);
     d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setOption(QFileDialog::DontConfirmOverwrite, mode == Mode::SaveBeside);
     d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     d->setViewMode(QFileDialog::Detail);
@@ -77,12 +79,17 @@ std::optional<QString> QtFileDialogs::Run(const QString& title, const QString& f
 
 std::optional<QString> QtFileDialogs::OpenFile(const QString& title, const QString& filter,
                                                const QString& initialPath) {
-    return Run(title, filter, initialPath, false);
+    return Run(title, filter, initialPath, Mode::Open);
 }
 
 std::optional<QString> QtFileDialogs::SaveFile(const QString& title, const QString& filter,
                                                const QString& initialPath) {
-    return Run(title, filter, initialPath, true);
+    return Run(title, filter, initialPath, Mode::Save);
+}
+
+std::optional<QString> QtFileDialogs::SaveBesideFile(const QString& title, const QString& filter,
+                                                     const QString& initialPath) {
+    return Run(title, filter, initialPath, Mode::SaveBeside);
 }
 
 } // namespace quarvelta

@@ -17,13 +17,16 @@ public:
                                     const QString& initialPath) override;
     std::optional<QString> SaveFile(const QString& title, const QString& filter,
                                     const QString& initialPath) override;
+    std::optional<QString> SaveBesideFile(const QString& title, const QString& filter,
+                                          const QString& initialPath) override;
 
     void SetParentWindow(QWidget* w) { mParent = w; }
     const QString& LastFolder() const { return mLastFolder; }
 
 private:
+    enum class Mode { Open, Save, SaveBeside };
     std::optional<QString> Run(const QString& title, const QString& filter,
-                               const QString& initialPath, bool save);
+                               const QString& initialPath, Mode mode);
 
     QWidget* mParent = nullptr;
     QString mLastFolder;

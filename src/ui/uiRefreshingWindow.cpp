@@ -1,6 +1,7 @@
 #include "ui/uiRefreshingWindow.h"
 
 #include "ui/LinkScheduler.h"
+#include "ui/uiAccessKeys.h"
 #include "ui/uiUtility.h"
 
 #include <QPointer>
@@ -23,6 +24,7 @@ RefreshingWindow::RefreshingWindow(ShellContext& shell, QWidget* parent)
       mRefresh(new RefreshDriver(
           *this, shell.Link(), [&shell] { shell.SetCommMode(); }, Provided(shell, *this))) {
     setAttribute(Qt::WA_DeleteOnClose);
+    new OwnAccessKeys(*this); // its own keys before the main window's menus
 }
 
 void RefreshingWindow::showEvent(QShowEvent* event) {

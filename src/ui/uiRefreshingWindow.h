@@ -23,7 +23,8 @@
 
 namespace quarvelta {
 
-// A child window of the main window (one of the Window menu's).
+// A child window of the main window (one of the Window menu's). Its access keys win over the
+// main window's menu bar while the focus is in it (OwnAccessKeys).
 class RefreshingWindow : public QWidget, protected RefreshClient {
     Q_OBJECT
 public:

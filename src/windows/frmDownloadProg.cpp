@@ -26,7 +26,6 @@ QString ElapsedText(qint64 ms) {
 frmDownloadProg::frmDownloadProg(RSComm& link, Prompts& prompts, QWidget* parent)
     : QDialog(parent), mLink(link), mPrompts(prompts) {
     setObjectName(QStringLiteral("frmDownloadProg"));
-    setWindowTitle(QString());
     setModal(true);
 
     auto* frame = new QGroupBox(this);
@@ -64,6 +63,8 @@ void frmDownloadProg::SetTransferMode(int mode) {
     mMode = mode == 1 ? 1 : 0;
     lblWaitDisplay->setText(mMode == 0 ? QStringLiteral("Sending Program at Address: ")
                                        : QStringLiteral("Reading Program at Address: "));
+    // The window has no caption of its own: its title bar names the transfer, not the program.
+    setWindowTitle(TransferTitle());
 }
 
 QString frmDownloadProg::TransferName() const {
@@ -118,6 +119,7 @@ void frmDownloadProg::StartVerify() {
         std::make_unique<ProgramVerify>(mLink, ProgramVerify::PlanAfter(download, mLink));
     mTransfer = std::move(verify);
     mVerifying = true;
+    setWindowTitle(TransferTitle());
     lblWaitDisplay->setText(QStringLiteral("Verifying Program at Address: "));
     prgWaitDisplay->setRange(0, 1);
     prgWaitDisplay->setValue(0);

@@ -103,6 +103,10 @@ void frmReportSetup::BuildControls() {
             for (QLineEdit* t : txtLabels)
                 t->clear();
     });
+    // What the user types into a range box (a digit, a deletion, a paste) chooses the range;
+    // the focus merely passing through a box does not.
+    for (QLineEdit* t : txtLabels)
+        connect(t, &QLineEdit::textEdited, this, [this] { optLabels[1]->setChecked(true); });
     connect(cmdFullReport, &QPushButton::clicked, this, &frmReportSetup::FullReport);
     connect(cmdOk, &QPushButton::clicked, this, &frmReportSetup::Ok);
     connect(cmdCancel, &QPushButton::clicked, this, &frmReportSetup::reject);
@@ -180,7 +184,6 @@ int frmReportSetup::RangeBoxIndex(const QObject* o) const {
 
 void frmReportSetup::RangeBoxEntered(int i, Qt::FocusReason reason) {
     QLineEdit* box = txtLabels[size_t(i)];
-    optLabels[1]->setChecked(true);
     if (box->text().isEmpty())
         (i == 0 ? mReport.gReportLabelFrom : mReport.gReportLabelTo) = 0;
     // Whatever the box showed, typing replaces a 0.
@@ -225,9 +228,14 @@ bool frmReportSetup::RangeBoxEvent(int i, QEvent* event) {
         const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
         if (mClosing || mChecking || WindowFocusChange(r) || focusWidget() == cmdCancel)
             return false;
-        if (!CheckRange(i) && r == Qt::MouseFocusReason) {
-            mSwallowPress = true;
-            QTimer::singleShot(0, this, [this] { mSwallowPress = false; });
+        if (!CheckRange(i)) {
+            if (r == Qt::MouseFocusReason) {
+                mSwallowPress = true;
+                QTimer::singleShot(0, this, [this] { mSwallowPress = false; });
+            }
+        } else if (optLabels[0]->isChecked()) {
+            // Passed through with "All Labels" still chosen: the 0 it showed to type over goes.
+            txtLabels[size_t(i)]->clear();
         }
         return false;
     }

@@ -92,6 +92,29 @@ TEST_F(ManualCoverageTest, EveryMenuCommandIsDescribedUnderItsCaptionWithItsShor
     }
 }
 
+// A user who reads the title bar finds the page as surely as one who chose the menu item.
+TEST_F(ManualCoverageTest, EveryChildWindowsPageNamesItByItsTitleAndByItsMenuItem) {
+    for (int i = 0; i < 5; ++i) {
+        const QAction* item = Item(QStringLiteral("mnuWindowForm(%1)").arg(i));
+        ASSERT_NE(item, nullptr);
+        // "&5 I/O States": the window's name without its number.
+        const QString menuName = item->text().remove(u'&').section(u' ', 1);
+        SCOPED_TRACE(menuName.toStdString());
+        main->WindowSwitch(i);
+        const QWidget* window = main->CurrentChild();
+        ASSERT_NE(window, nullptr);
+        const QString page = HelpTopicOf(window->objectName()).section(u'#', 0, 0);
+        ASSERT_FALSE(page.isEmpty());
+        const QString text = QTextDocumentFragment::fromHtml(ReadFile(kHelpDir + u'/' + page))
+                                 .toPlainText()
+                                 .simplified();
+        EXPECT_TRUE(text.contains(window->windowTitle()))
+            << page.toStdString() << " never names the title \""
+            << window->windowTitle().toStdString() << "\"";
+        EXPECT_TRUE(text.contains(menuName)) << page.toStdString() << " never names the item";
+    }
+}
+
 TEST(ManualCoverage, EveryWindowOfTheToolHasAPlaceInTheManual) {
     // Every window and dialog the tool makes is named frm... by its objectName.
     QStringList windows;

@@ -130,6 +130,66 @@ TEST_F(ProgramMenuTest, UploadProgramWritesTheSetOfAnExistingProgramFile) {
     EXPECT_EQ(Mode(), QStringLiteral("ONLINE"));
 }
 
+TEST_F(ProgramMenuTest, UploadProgramAsksAboutTheFilesItReplacesNotTheProgramFile) {
+    GoOnline();
+    struct Case {
+        char board;
+        std::vector<const char*> present; // files of the set there before the upload
+        const char* question;
+    };
+    const Case cases[] = {
+        {'D', {"rev"}, "P.rev already exists.\r\nDo you want to replace it?"},
+        // No configuration file is written for this board: the one there stays.
+        {'D',
+         {"rev", "hex", "lcf"},
+         "P.rev and P.hex already exist.\r\nDo you want to replace them?"},
+        {':',
+         {"rev", "hex", "lcf"},
+         "P.rev, P.hex and P.lcf already exist.\r\nDo you want to replace them?"},
+        {':', {"lcf"}, "P.lcf already exists.\r\nDo you want to replace it?"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        const QString folder = dir.path() + QStringLiteral("/set%1").arg(n++);
+        QDir().mkpath(folder);
+        FileSet set{folder + QStringLiteral("/P")};
+        set.Write(c.board, std::nullopt, std::nullopt);
+        for (const char* ext : c.present)
+            WriteFile(set.Path(ext), "OLD\r\n");
+        prompts.Clear();
+        dialogs.Reset();
+        board.ClearTraffic();
+        dialogs.Answer(set.Kdx()); // then Cancel in the dialog it goes back to
+        prompts.Answer(PromptAnswer::No);
+        Item(QStringLiteral("mnuFileUploadProgram"))->trigger();
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_EQ(prompts.Last().text, QLatin1String(c.question));
+        EXPECT_EQ(prompts.Last().title, QStringLiteral("Upload Program"));
+        EXPECT_EQ(prompts.Last().icon, PromptIcon::Warning);
+        EXPECT_EQ(prompts.Last().buttons, PromptButtons::YesNo);
+        // The dialog itself does not ask about the program file, which is never written; No
+        // goes back to it at the file chosen.
+        ASSERT_EQ(dialogs.calls.size(), 2u);
+        EXPECT_FALSE(dialogs.calls[0].overwriteQuestion);
+        EXPECT_EQ(dialogs.calls[1].initial, set.Kdx());
+        EXPECT_TRUE(board.SentBytes().isEmpty());
+        for (const char* ext : c.present)
+            EXPECT_EQ(ReadFile(set.Path(ext)), QByteArray("OLD\r\n")) << ext;
+    }
+
+    // Yes: the upload replaces them.
+    FileSet set{dir.path() + QStringLiteral("/set0/P")};
+    prompts.Clear();
+    dialogs.Reset();
+    dialogs.Answer(set.Kdx());
+    prompts.Answer(PromptAnswer::Yes);
+    Item(QStringLiteral("mnuFileUploadProgram"))->trigger();
+    EXPECT_EQ(prompts.Last().text, QStringLiteral("Program Upload Complete!"));
+    EXPECT_EQ(ReadFile(set.Path("rev")).left(6), QByteArray("QVDEMO"));
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+}
+
 TEST_F(ProgramMenuTest, CommPortOpensByCtrlM) {
     EXPECT_TRUE(Item(QStringLiteral("mnuEditCommPort"))->isEnabled());
     bool shown = false;

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <map>
+
 namespace quarvelta::test {
 namespace {
 
@@ -44,6 +46,19 @@ protected:
 
     QString kdx = MakeProgramSet(dir.path());
 };
+
+TEST_F(VerifyMenuTest, TheProgressWindowsTitleNamesTheTransferUnderWay) {
+    GoOnline();
+    std::map<QString, QString> titleAt; // the progress window's title by message title
+    prompts.OnShow([&](const ScriptedPrompts::Shown& m) {
+        if (const auto* w = main->findChild<frmDownloadProg*>())
+            titleAt[m.title] = w->windowTitle();
+    });
+    Download(true);
+    EXPECT_EQ(titleAt[QStringLiteral("Program Download - [ABC]")],
+              QStringLiteral("Program Download"));
+    EXPECT_EQ(titleAt[QStringLiteral("Program Verify")], QStringLiteral("Program Verify"));
+}
 
 TEST_F(VerifyMenuTest, TheCheckBoxIsRememberedAndTheVerifyFindsAFailingCell) {
     GoOnline();

@@ -45,12 +45,31 @@ TEST_F(GuiProgramDownload, RefusedThenDownloadedByteExact) {
     EXPECT_TRUE(gui.WaitForWindow(QStringLiteral("^Program Download"), 1000).isEmpty());
 
     // The whole download: the question, the board's identity and the question of the link,
-    // the records, "Program Download Complete!".
+    // the records in the progress window, "Program Download Complete!" over it.
     DownloadProgram();
     ChooseFile(good.Kdx());
     Answer(QStringLiteral("^Program Download$"), {QStringLiteral("Return")});
     Answer(QStringLiteral("^Program Download - \\[ABC\\]$"), {QStringLiteral("Return")});
-    Answer(QStringLiteral("^Program Download$"), {QStringLiteral("Return")}, 30000);
+    // The progress window's title bar names the download, not the program. It shows before
+    // the end of the records and the two seconds the link waits after them.
+    const QString title = QStringLiteral("^Program Download$");
+    const QString progress = gui.WaitForWindow(title);
+    ASSERT_FALSE(progress.isEmpty()) << gui.Output();
+    for (const QString& id : gui.ProgramWindows())
+        EXPECT_NE(gui.WindowName(id), QStringLiteral("quarvelta")) << "a window without a title";
+    QString done;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            for (const QString& id : gui.VisibleWindows(title))
+                if (id != progress)
+                    done = id;
+            return !done.isEmpty();
+        },
+        30000))
+        << "no \"Program Download Complete!\"\n"
+        << gui.Output();
+    gui.KeysTo(done, {QStringLiteral("Return")});
+    EXPECT_TRUE(gui.WaitForWindowGone(title));
 
     gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x")); // File > Exit, nothing to save
     EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();

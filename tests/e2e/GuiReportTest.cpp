@@ -8,16 +8,48 @@
 namespace quarvelta::test {
 namespace {
 
-using GuiReport = GuiTest;
+class GuiReport : public GuiTest {
+protected:
+    // The GUI where no print system answers, whatever the machine has.
+    void Start() {
+        gui.SetEnv(QStringLiteral("CUPS_SERVER"), programDir.filePath(QStringLiteral("no-cups")));
+        ASSERT_NO_FATAL_FAILURE(StartGui());
+    }
+    // File > Report Setup; the dialog's window.
+    QString OpenReportSetup() {
+        gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("r"));
+        return gui.WaitForWindow(QStringLiteral("^Report Set-up$"));
+    }
+    // File > Print Report..., saved as a PDF instead; the text of its pages.
+    QStringList PrintToPdf() {
+        const QString pdf = programDir.filePath(QStringLiteral("report.pdf"));
+        gui.Keys({QStringLiteral("ctrl+p")});
+        const QString question = gui.WaitForWindow(QStringLiteral("^QUARVELTA$"));
+        EXPECT_FALSE(question.isEmpty()) << gui.Output();
+        gui.Keys({QStringLiteral("y")}, question); // save it as a PDF instead
+        const QString save = gui.WaitForWindow(QStringLiteral("^Export Report as PDF$"));
+        EXPECT_FALSE(save.isEmpty()) << gui.Output();
+        gui.Type(pdf, save);
+        gui.Keys({QStringLiteral("Return")}, save);
+        EXPECT_TRUE(PollUntil([&] { return QFileInfo(pdf).size() > 0; }, 20000))
+            << "no PDF written\n"
+            << gui.Output();
+        return PdfPages(pdf);
+    }
+    // File > Exit, nothing to save (again if the keys came while the wait box still stood).
+    void Exit() {
+        int exit = -1;
+        for (int i = 0; i < 3 && exit < 0; ++i) {
+            gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")});
+            exit = gui.WaitForExit(5000);
+        }
+        EXPECT_EQ(exit, 0) << gui.Output();
+    }
+};
 
 TEST_F(GuiReport, LabelsFiveToSevenThenPrintWithoutAPrinterSavesThemAsAPdf) {
-    const QString pdf = programDir.filePath(QStringLiteral("labels.pdf"));
-    // No print system answers here, whatever the machine has.
-    gui.SetEnv(QStringLiteral("CUPS_SERVER"), programDir.filePath(QStringLiteral("no-cups")));
-    ASSERT_NO_FATAL_FAILURE(StartGui());
-
-    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("r")); // File > Report Setup
-    const QString setup = gui.WaitForWindow(QStringLiteral("^Report Set-up$"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const QString setup = OpenReportSetup();
     ASSERT_FALSE(setup.isEmpty()) << gui.Output();
     // Three check boxes and the selected option, then "from:".
     gui.Keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
@@ -29,29 +61,32 @@ TEST_F(GuiReport, LabelsFiveToSevenThenPrintWithoutAPrinterSavesThemAsAPdf) {
     gui.Keys({QStringLiteral("Return"), QStringLiteral("alt+o")}, setup);
     ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Report Set-up$")));
 
-    gui.Keys({QStringLiteral("ctrl+p")}); // File > Print Report...
-    const QString question = gui.WaitForWindow(QStringLiteral("^QUARVELTA$"));
-    ASSERT_FALSE(question.isEmpty()) << gui.Output();
-    gui.Keys({QStringLiteral("y")}, question); // save it as a PDF instead
-    const QString save = gui.WaitForWindow(QStringLiteral("^Export Report as PDF$"));
-    ASSERT_FALSE(save.isEmpty()) << gui.Output();
-    gui.Type(pdf, save);
-    gui.Keys({QStringLiteral("Return")}, save);
-    ASSERT_TRUE(PollUntil([&] { return QFileInfo(pdf).size() > 0; }, 20000)) << "no PDF written\n"
-                                                                             << gui.Output();
-
-    const QStringList pages = PdfPages(pdf);
+    const QStringList pages = PrintToPdf();
     ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("QUARVELTA Report: [unnamed]")));
     EXPECT_EQ(LabelRows(pages[2]), (QList<int>{5, 6, 7}));
+    Exit();
+}
 
-    // File > Exit, nothing to save (again if the keys came while the wait box still stood).
-    int exit = -1;
-    for (int i = 0; i < 3 && exit < 0; ++i) {
-        gui.Keys({QStringLiteral("alt+f"), QStringLiteral("x")});
-        exit = gui.WaitForExit(5000);
-    }
-    EXPECT_EQ(exit, 0) << gui.Output();
+TEST_F(GuiReport, TabbingPastTheLabelRangeToOkKeepsAllLabels) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const QString setup = OpenReportSetup();
+    ASSERT_FALSE(setup.isEmpty()) << gui.Output();
+    // The check boxes, "All Labels (0-99)", "from:", "to:", "Full Report", then Ok pressed.
+    QStringList keys;
+    for (int i = 0; i < 7; ++i)
+        keys << QStringLiteral("Tab");
+    gui.Keys(keys << QStringLiteral("space"), setup);
+    ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Report Set-up$"))) << gui.Output();
+
+    QList<int> labels;
+    for (const QString& page : PrintToPdf())
+        labels << LabelRows(page);
+    QList<int> all;
+    for (int l = 0; l < 100; ++l)
+        all << l;
+    EXPECT_EQ(labels, all);
+    Exit();
 }
 
 } // namespace

@@ -16,8 +16,9 @@ const QString kTitle = QStringLiteral("^Target Board Interface$");
 
 TEST_F(GuiTargetBoard, NetworkAddressAndDateByKeyboard) {
     FileSet set{programDir.path() + QStringLiteral("/PROG")};
-    // A T2930 program (clock and two network addresses) with its configuration file.
-    set.Write('A', QByteArray("ABC1<0:\r\n"),
+    // A T2930 program (clock and two network addresses) with its configuration file; its
+    // revision is written in plain hexadecimal (0A), which the download reads as 10 too.
+    set.Write('A', QByteArray("ABC1<0A\r\n"),
               QByteArray("@0000000000000000000000000000000000300033000%"));
     ObjcopyHex(programDir.path(), RandomBytes(0x40, 3), 0x4000, set.Path("hex"));
     const QString dump = programDir.path() + QStringLiteral("/memory.bin");

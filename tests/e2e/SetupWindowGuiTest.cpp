@@ -1,10 +1,13 @@
 // The real GUI on a virtual display against the board simulator on a pseudo-terminal, worked
 // from the keyboard: a value typed into the Set-up Parameters window reaches the board's
-// memory and the data set; a refused value shows its message once and writes nothing.
+// memory and the data set; a refused value shows its message once and writes nothing; Up and
+// Down step the fields of Set-up and Color Control, and Alt+E in Set-up is "&Enable All".
 #include "GuiTest.h"
 #include "data/SetupFile.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 namespace quarvelta::test {
 namespace {
@@ -67,6 +70,72 @@ TEST_F(GuiSetupWindow, TypedValueReachesTheBoardAndTheDataSetAndARefusalWritesNo
     ASSERT_EQ(data.status, SdtStatus::Valid) << data.why.toStdString();
     EXPECT_EQ(data.data.Value[9], 180);
     EXPECT_EQ(data.data.Value[8], 500);
+}
+
+TEST_F(GuiSetupWindow, UpAndDownStepTheFieldsAndAltEEnablesEveryFeedback) {
+    QTemporaryDir& work = programDir;
+    const QString dump = work.filePath(QStringLiteral("board.bin"));
+    const QString saved = work.filePath(QStringLiteral("stepped.sdt"));
+    BoardSim sim({QStringLiteral("--dump"), dump, QStringLiteral("--poke-word"),
+                  QStringLiteral("690=500"), QStringLiteral("--poke"), QStringLiteral("692=200"),
+                  QStringLiteral("--poke"), QStringLiteral("1013=25"), QStringLiteral("--poke"),
+                  QStringLiteral("720=40"), QStringLiteral("--poke-word"),
+                  QStringLiteral("730=200")});
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim));
+    gui.Keys({QStringLiteral("F3")}); // online
+    const QImage before = gui.Picture(gui.MainWindow());
+    gui.MenuItem(QStringLiteral("alt+w"), QStringLiteral("2")); // Set-up Parameters
+    ASSERT_TRUE(gui.WaitForPictureChange(gui.MainWindow(), before)) << "no Set-up window";
+
+    // M&aximum ON Duration 200 down twice and up once; &Response Time 25 up twice.
+    gui.Keys({QStringLiteral("alt+a"), QStringLiteral("Down"), QStringLiteral("Down"),
+              QStringLiteral("Up"), QStringLiteral("alt+r"), QStringLiteral("Up"),
+              QStringLiteral("Up")});
+    // Alt+E is the window's "&Enable All", not the Edit menu.
+    const QStringList windows = gui.ProgramWindows();
+    gui.Keys({QStringLiteral("alt+e")});
+    EXPECT_FALSE(PollUntil(
+        [&] {
+            const QStringList now = gui.ProgramWindows();
+            return std::any_of(now.begin(), now.end(),
+                               [&](const QString& id) { return !windows.contains(id); });
+        },
+        1500))
+        << "a menu opened";
+
+    // Window > 4 Color Control: ductor 1's ON 40 (its CYCLE 200 allows up to 140) up once.
+    const QImage setup = gui.Picture(gui.MainWindow());
+    gui.MenuItem(QStringLiteral("alt+w"), QStringLiteral("4"));
+    ASSERT_TRUE(gui.WaitForPictureChange(gui.MainWindow(), setup)) << "no Color Control window";
+    gui.Keys({QStringLiteral("alt+1"), QStringLiteral("Up"), QStringLiteral("Tab")});
+
+    // File > Save As keeps the data set the steps went into.
+    gui.Keys({QStringLiteral("ctrl+s")});
+    const QString dialog = gui.WaitForWindow(QStringLiteral("^Save As$"), 5000);
+    ASSERT_FALSE(dialog.isEmpty());
+    gui.Type(saved, dialog);
+    gui.KeysTo(dialog, {QStringLiteral("Return")});
+    PollUntil([&] { return QFile::exists(saved); }, 5000);
+    gui.Keys({QStringLiteral("F4")});
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
+    ASSERT_EQ(sim.Stop(), 0);
+
+    QFile image(dump);
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    const QByteArray memory = image.readAll();
+    ASSERT_EQ(memory.size(), 65536);
+    EXPECT_EQ(uint8_t(memory[692]), 199);
+    EXPECT_EQ(uint8_t(memory[1013]), 27);
+    EXPECT_EQ(uint8_t(memory[694]), 255);
+    EXPECT_EQ(uint8_t(memory[720]), 41);  // the working ON duration
+    EXPECT_EQ(uint8_t(memory[3100]), 41); // label 0's stored one
+    const SdtReadResult data = ReadSetupFile(saved);
+    ASSERT_EQ(data.status, SdtStatus::Valid) << data.why.toStdString();
+    EXPECT_EQ(data.data.Value[9], 199);
+    EXPECT_EQ(data.data.Value[10], 27);
+    EXPECT_EQ(data.data.Value[12], 255);
+    EXPECT_EQ(data.data.Value[14], 41);
 }
 
 } // namespace

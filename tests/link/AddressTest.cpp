@@ -203,5 +203,20 @@ TEST(AddressTest, OctalNumberingAndMarkHex) {
     EXPECT_EQ(MarkHex2HEX(QStringLiteral(":;<=>?9")), QStringLiteral("ABCDEF9"));
 }
 
+TEST(AddressTest, AMarkHexPairIsTheByteItsHexadecimalDigitsGive) {
+    const struct {
+        const char* pair;
+        std::optional<int> value;
+    } cases[] = {
+        {"1<", 28},  {"1C", 28},  {"1c", 28}, {"0:", 10},  {"0A", 10},
+        {"?F", 255}, {":;", 171}, {"00", 0},  {"1G", {}},  {"@0", {}},
+        {" 1", {}},  {"-1", {}},  {"1", {}},  {"1<0", {}}, {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pair);
+        EXPECT_EQ(MarkHexPairValue(QString::fromLatin1(c.pair)), c.value);
+    }
+}
+
 } // namespace
 } // namespace quarvelta

@@ -14,12 +14,17 @@ public:
     struct Call {
         bool save;
         QString title, filter, initial;
+        bool overwriteQuestion = true; // a save dialog asks before an existing file is chosen
     };
     std::optional<QString> OpenFile(const QString& t, const QString& f, const QString& i) override {
         return Take({false, t, f, i});
     }
     std::optional<QString> SaveFile(const QString& t, const QString& f, const QString& i) override {
         return Take({true, t, f, i});
+    }
+    std::optional<QString> SaveBesideFile(const QString& t, const QString& f,
+                                          const QString& i) override {
+        return Take({true, t, f, i, false});
     }
     void Answer(std::optional<QString> path) { mAnswers.push_back(std::move(path)); }
     void Reset() {

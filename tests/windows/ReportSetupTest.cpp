@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace quarvelta {
@@ -165,17 +166,73 @@ TEST_F(ReportSetup, EnteringABoxShowsAZeroToTypeOverAndEnterStoresAndMovesOn) {
     TabInto(0);
     EXPECT_EQ(Box(0)->text(), QStringLiteral("0"));
     EXPECT_EQ(Box(0)->selectedText(), QStringLiteral("0"));
-    EXPECT_TRUE(Option(1)->isChecked());
+    EXPECT_TRUE(Option(0)->isChecked());   // only typing chooses the range
     EXPECT_EQ(report.gReportLabelFrom, 0); // the box was empty: its stored bound is 0
 
     QTest::keyClicks(Box(0), QStringLiteral("5"));
     EXPECT_EQ(Box(0)->text(), QStringLiteral("5"));
+    EXPECT_TRUE(Option(1)->isChecked());
     QTest::keyClick(Box(0), Qt::Key_Return);
     EXPECT_EQ(report.gReportLabelFrom, 5);
     EXPECT_EQ(report.gReportLabelTo, 0); // the empty "to:" box counts as 0
     EXPECT_EQ(QApplication::focusWidget(), Box(1));
     EXPECT_EQ(Box(1)->text(), QStringLiteral("0"));
     EXPECT_TRUE(prompts.Messages().empty());
+}
+
+TEST_F(ReportSetup, TabbingPastTheRangeBoxesToOkKeepsAllLabels) {
+    Open();
+    ASSERT_TRUE(Option(0)->isChecked());
+    TabInto(0);
+    QTest::keyClick(Box(0), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Box(1));
+    EXPECT_TRUE(Box(0)->text().isEmpty()); // the 0 to type over went with the focus
+    QTest::keyClick(Box(1), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Button("cmdOk"));
+    EXPECT_TRUE(Option(0)->isChecked());
+    EXPECT_FALSE(Option(1)->isChecked());
+    EXPECT_TRUE(Box(0)->text().isEmpty() && Box(1)->text().isEmpty());
+    QTest::keyClick(Button("cmdOk"), Qt::Key_Space);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(report.gReportAllLabels);
+    EXPECT_EQ(report.LabelRange(), std::make_pair(0, 99));
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
+TEST_F(ReportSetup, WhatIsTypedInARangeBoxChoosesLabelsAndAClickIntoItDoesNot) {
+    const struct {
+        const char* what;
+        std::function<void(QLineEdit*)> act;
+        bool labels;
+    } cases[] = {
+        {"a digit", [](QLineEdit* b) { QTest::keyClicks(b, QStringLiteral("7")); }, true},
+        {"backspace", [](QLineEdit* b) { QTest::keyClick(b, Qt::Key_Backspace); }, true},
+        {"delete", [](QLineEdit* b) { QTest::keyClick(b, Qt::Key_Delete); }, true},
+        {"a click into it",
+         [](QLineEdit* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }, false},
+        {"the cursor keys",
+         [](QLineEdit* b) {
+             QTest::keyClick(b, Qt::Key_End);
+             QTest::keyClick(b, Qt::Key_Home);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(testing::Message() << c.what << " in box " << i);
+            Open();
+            QTest::mouseClick(Box(i), Qt::LeftButton, {}, Box(i)->rect().center());
+            ASSERT_EQ(QApplication::focusWidget(), Box(i));
+            QApplication::processEvents(); // the click's own cursor, then the whole 0 selected
+            ASSERT_EQ(Box(i)->selectedText(), QStringLiteral("0"));
+            EXPECT_TRUE(Option(0)->isChecked());
+            c.act(Box(i));
+            EXPECT_EQ(Option(1)->isChecked(), c.labels);
+            EXPECT_EQ(Option(0)->isChecked(), !c.labels);
+            dialog.reset();
+        }
+    }
 }
 
 TEST_F(ReportSetup, ABoxThatShowsANumberIsEnteredWithZeroAndKeepsTheStoredBound) {

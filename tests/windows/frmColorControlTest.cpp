@@ -109,6 +109,68 @@ TEST_F(ColorControlTest, DurationRangesFollowTheOtherDurationAndTheMaxima) {
               QStringLiteral("Only a Number Between 160 and 650 can be Entered"));
 }
 
+TEST_F(ColorControlTest, UpAndDownStepEveryFieldWithTheChecksOfTyping) {
+    GrantAccess();
+    board.PokeWord(686, 5);
+    SetDurations(0, 50, 300);
+    SetDurations(1, 160, 220); // ON may go up to 160, CYCLE down to 220
+    ShowOnline();
+    Pass();
+    struct Step {
+        const char* what;
+        Qt::Key accessKey; // the row's; Tab after it for the CYCLE field
+        bool cycle;
+        int key;
+        int shown;           // the field's text afterwards
+        int address, stored; // the working value and the label's stored entry (-1: none)
+        const char* refusal; // the message of a step the check refuses
+    };
+    const Step steps[] = {
+        {"ON up", Qt::Key_1, false, Qt::Key_Up, 51, 720, StoredOn(5, 0), nullptr},
+        {"CYCLE down", Qt::Key_1, true, Qt::Key_Down, 299, 730, StoredCycle(5, 0), nullptr},
+        {"ON above its range", Qt::Key_2, false, Qt::Key_Up, 160, 721, -1,
+         "Only a Number Between 0 and 160 can be Entered"},
+        {"CYCLE below its range", Qt::Key_2, true, Qt::Key_Down, 220, 732, -1,
+         "Only a Number Between 220 and 650 can be Entered"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        Key(s.accessKey, Qt::AltModifier);
+        if (s.cycle)
+            Key(Qt::Key_Tab);
+        Settle();
+        QLineEdit* field =
+            Field(s.cycle ? int(s.accessKey - Qt::Key_1) + 8 : s.accessKey - Qt::Key_1);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        prompts.Clear();
+        const size_t before = ByteWrites(board).size();
+        Key(s.key);
+        Settle();
+        EXPECT_EQ(field->text(), QString::number(s.shown));
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        if (s.refusal == nullptr) {
+            EXPECT_TRUE(prompts.Messages().empty());
+            EXPECT_EQ(WritesOf(s.address, before), std::vector<int>{s.shown & 0xFF});
+            EXPECT_EQ(WritesOf(s.stored, before), std::vector<int>{s.shown & 0xFF});
+        } else {
+            ASSERT_EQ(prompts.Messages().size(), 1u);
+            EXPECT_EQ(prompts.Last().text, QLatin1String(s.refusal));
+            EXPECT_EQ(prompts.Last().title, QStringLiteral("Color Control"));
+            EXPECT_EQ(ByteWrites(board).size(), before);
+        }
+        Key(Qt::Key_Escape);
+        Key(Qt::Key_Escape);
+        Settle();
+    }
+    // The label number: the next label is put in use and recalled.
+    Key(Qt::Key_L, Qt::AltModifier);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Field(16)->text(), QStringLiteral("6"));
+    WaitForRecall();
+    EXPECT_EQ(board.Peek(686), 6);
+    EXPECT_EQ(u.gDataSet.Value[kItemLabelNumber], 6);
+}
+
 TEST_F(ColorControlTest, AnAcceptedCycleGoesToTheWorkingValueTheLabelStoreAndTheDataSet) {
     board.PokeWord(686, 5);
     SetDurations(2, 50, 200);

@@ -101,6 +101,16 @@ TEST_F(DownloadProgTest, ARefusedDownloadClosesWithoutChangingTheLabel) {
     EXPECT_EQ(window->TransferMode(), 0);
 }
 
+TEST_F(DownloadProgTest, TheTitleBarNamesTheTransferNotTheProgram) {
+    window = std::make_unique<frmDownloadProg>(link, prompts);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Program Download")); // the default mode
+    const std::pair<int, const char*> modes[] = {{1, "Program Upload"}, {0, "Program Download"}};
+    for (const auto& [mode, title] : modes) {
+        window->SetTransferMode(mode);
+        EXPECT_EQ(window->windowTitle(), QLatin1String(title)) << mode;
+    }
+}
+
 TEST_F(DownloadProgTest, DuringTheQuestionATickShowsTheAddressBeforeTheFirstRecord) {
     MakeProgramSet(dir.path());
     TicksDuringMessages();

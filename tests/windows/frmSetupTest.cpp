@@ -292,6 +292,48 @@ TEST_F(SetupWindowTest, SpinnerStepStoresAndWritesTheSteppedValueOnce) {
     EXPECT_EQ(WritesTo(board, kMaxOn), 2);
 }
 
+TEST_F(SetupWindowTest, UpAndDownStepAFieldAsItsSpinnerDoesAndTheFocusStaysThere) {
+    ShowOnline();
+    const struct {
+        Qt::Key key; // the field's access key
+        int address;
+        int start;
+    } rows[] = {{Qt::Key_C, kMaxCycle, 500},
+                {Qt::Key_A, kMaxOn, 200},
+                {Qt::Key_R, kResponse, 25},
+                {Qt::Key_G, kGain, 100}};
+    for (int i = 0; i < frmSetup::kFieldCount; ++i) {
+        SCOPED_TRACE(i);
+        Key(rows[i].key, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), Field(i));
+        Settle();
+        const int before = WritesTo(board, rows[i].address);
+        for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+            Key(key);
+            Settle();
+        }
+        const int v = rows[i].start - 1;
+        EXPECT_EQ(Field(i)->text(), QString::number(v));
+        EXPECT_EQ(board.Peek(rows[i].address), v & 0xFF);
+        EXPECT_EQ(u.gDataSet.Value[size_t(kFirstSetupItem + i)], v);
+        EXPECT_EQ(WritesTo(board, rows[i].address) - before, 3); // each step once, as its arrow
+        // Still in the field and editing it, the stepped value selected to type over.
+        EXPECT_EQ(QApplication::focusWidget(), Field(i));
+        EXPECT_TRUE(Fields().Editing(i));
+        EXPECT_EQ(Field(i)->selectedText(), Field(i)->text());
+        Pass();
+        EXPECT_EQ(Field(i)->text(), QString::number(v));
+    }
+    // At the top of its range Up does nothing.
+    Key(Qt::Key_A, Qt::AltModifier);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    Settle();
+    EXPECT_EQ(Field(1)->text(), QStringLiteral("200"));
+    EXPECT_EQ(board.Peek(kMaxOn), 200);
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
 TEST_F(SetupWindowTest, OfflineWithOfflineEditingOffDisablesEverythingAndShowsTheDataSet) {
     u.gDataSet.Value[kItemMaxCycle] = 450;
     u.gDataSet.Value[kItemFeedbackMask] = 3;

@@ -152,6 +152,35 @@ TEST_F(TargetBoardWindowTest, OnDiskValuesComeFromTheRevisionAndHexFiles) {
     EXPECT_NE(Control<QLabel>("lblRevIdentOnDisk", 4)->text(), QStringLiteral("-"));
 }
 
+TEST_F(TargetBoardWindowTest, TheRevisionFileReadsAsTheProgramDownloadReadsIt) {
+    struct Case {
+        const char* field;
+        const char* name;
+        int checksum, revision;
+    };
+    // Mark-hex and plain hexadecimal digits of either case, as the download takes them.
+    const Case cases[] = {
+        {"TBB1<0A", "TBB", 28, 10}, {"ABCD1<0:", "ABCD", 28, 10}, {"P1c0a", "P", 28, 10},
+        {"Q?F00", "Q", 255, 0},     {"R:;=>", "R", 171, 222},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        delete window.data();
+        prompts.Clear();
+        ASSERT_NO_FATAL_FAILURE(Show('D', QByteArray(c.field) + "\r\n"));
+        EXPECT_TRUE(prompts.Messages().empty());
+        EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 0)->text(), QLatin1String(c.name));
+        EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 1)->text(), QString::number(c.revision));
+        EXPECT_EQ(Control<QLabel>("lblRevIdentOnDisk", 2)->text(), QString::number(c.checksum));
+        // File > Download Program on the same set.
+        link.DownloadFile(program.Kdx());
+        EXPECT_TRUE(link.ValidProgram());
+        EXPECT_EQ(link.ProgramIdentOnDisk(), QLatin1String(c.name));
+        EXPECT_EQ(link.ProgramChecksumOnDisk(), u' ' + QString::number(c.checksum));
+        EXPECT_EQ(link.ProgramRevisionOnDisk(), u' ' + QString::number(c.revision));
+    }
+}
+
 TEST_F(TargetBoardWindowTest, WithoutARevisionFileTheOnDiskValuesStayEmpty) {
     WriteFile(program.Path("hex"), ":00000001FF\r\n"); // no revision field names it
     Show('D', std::nullopt);

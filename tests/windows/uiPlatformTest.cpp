@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "support/ModalAnswer.h"
@@ -177,6 +178,37 @@ TEST(QtFileDialogsTest, OpensShowingAllColumnsAndRemembersTheLastFolder) {
                                first.path() + QStringLiteral("/*.sdt")),
               std::nullopt);
     EXPECT_EQ(folder, QDir(second.path()).absolutePath());
+}
+
+// Only a plain save asks before an existing file is chosen; a save beside the chosen file
+// (whose caller names the files it replaces) does not.
+TEST(QtFileDialogsTest, OnlyAPlainSaveAsksBeforeAnExistingFileIsChosen) {
+    QTemporaryDir dir;
+    QtFileDialogs dialogs;
+    const QString filter = QStringLiteral("Kaldex Files(*.kdx)|*.kdx|");
+    const QString initial = dir.path() + QStringLiteral("/*.kdx");
+    const struct {
+        const char* what;
+        std::function<std::optional<QString>()> open;
+        bool asks;
+    } cases[] = {
+        {"save", [&] { return dialogs.SaveFile(QStringLiteral("Save"), filter, initial); }, true},
+        {"beside",
+         [&] { return dialogs.SaveBesideFile(QStringLiteral("Upload"), filter, initial); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<bool> asks;
+        bool save = false;
+        auto answer = ModalAnswer::Of<QFileDialog>([&](QFileDialog* d) {
+            asks = !d->testOption(QFileDialog::DontConfirmOverwrite);
+            save = d->acceptMode() == QFileDialog::AcceptSave;
+            d->reject();
+        });
+        EXPECT_EQ(c.open(), std::nullopt);
+        EXPECT_EQ(asks, c.asks);
+        EXPECT_TRUE(save);
+    }
 }
 
 TEST(UtilityTest, CenterFormAndSelectText) {
