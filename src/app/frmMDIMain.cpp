@@ -184,6 +184,19 @@ void frmMDIMain::SetCommMode() {
     MenuItem(QStringLiteral("mnuEditPasscode"))->setEnabled(online);
     if (link.CommError)
         link.OnlineMode = false;
+    ChildFollowsShell();
+}
+
+void frmMDIMain::ChildFollowsShell() {
+    QWidget* child = CurrentChild();
+    if (child == nullptr)
+        return;
+    QList<QPointer<RefreshDriver>> drivers;
+    for (RefreshDriver* d : child->findChildren<RefreshDriver*>())
+        drivers.push_back(d);
+    for (const QPointer<RefreshDriver>& d : drivers)
+        if (!d.isNull())
+            d->FollowShell();
 }
 
 // While the link waits long for a reply (no board attached: up to about 5 s before it asks),
@@ -217,8 +230,10 @@ void frmMDIMain::BackgroundUpdate() {
     if (mShutDown)
         return;
     QString panel;
-    if (BackgroundTick(*gRSComm, mU, &panel))
-        mPanels[0]->setText(panel);
+    if (!BackgroundTick(*gRSComm, mU, &panel))
+        return;
+    mPanels[0]->setText(panel);
+    ChildFollowsShell();
 }
 
 // --- Child windows ---

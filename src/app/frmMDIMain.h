@@ -155,6 +155,9 @@ private:
     void BuildStatusBar();
     void UpdateDateTime();
     void LinkWaiting(bool waiting); // the link's wait hook
+    // The open child window follows the mode and the system message even while a modal
+    // window holds its refresh.
+    void ChildFollowsShell();
     void CloseChild(int i);
     void Transfer(int mode);
     void RunProgramTransfer(int mode, bool verify = false);

@@ -115,6 +115,10 @@ QByteArray BoardModel::AnswerProgramLoad(uint8_t b) {
             mMode = Mode::AwaitMode;
             return One(kAck);
         }
+        if (mRecords + 1 == mFaults.lostCountAtRecord) {
+            mFaults.lostCountAtRecord = -1;
+            return {};
+        }
         mCount = b;
         mSum = b;
         mStep = 1;

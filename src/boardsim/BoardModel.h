@@ -20,6 +20,9 @@ struct BoardFaults {
     MonoTime replyDelay{0};      // every answer arrives this much later
     int64_t slowEvery = 1;       // only the answer to every slowEvery-th received byte is late
     int64_t badSumAtRecord = -1; // the sum of this program-load record (1-based) is altered
+    // The count byte of this program-load record (1-based) is lost on the line, once: the board
+    // takes the address as the count and waits in the middle of the record for more data.
+    int64_t lostCountAtRecord = -1;
     // A failing memory cell: what is stored at this address, by a write or a program-load
     // record, has its lowest bit flipped; echoes and record sums are of the byte received.
     int corruptStoreAddress = -1;

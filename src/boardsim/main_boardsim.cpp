@@ -94,6 +94,7 @@ bool ReadSettings(const QCommandLineParser& p, Settings& s, QString& error) {
         !number("reply-delay-ms", 60'000, delayMs) ||
         !number("slow-every", INT32_MAX, s.faults.slowEvery) ||
         !number("bad-sum-at", INT32_MAX, s.faults.badSumAtRecord) ||
+        !number("lose-count-at", INT32_MAX, s.faults.lostCountAtRecord) ||
         !number("exit-after", INT32_MAX, s.exitAfter) ||
         !number("corrupt-store", 65535, corruptStore))
         return false;
@@ -137,6 +138,10 @@ void AddOptions(QCommandLineParser& p) {
          QStringLiteral("K")},
         {QStringLiteral("bad-sum-at"),
          QStringLiteral("Answer the Nth program-load record with a wrong sum."),
+         QStringLiteral("N")},
+        {QStringLiteral("lose-count-at"),
+         QStringLiteral("Lose the count byte of the Nth program-load record on the line: the "
+                        "board takes the address as the count and waits for more data."),
          QStringLiteral("N")},
         {QStringLiteral("corrupt-store"),
          QStringLiteral("Store what is written to ADDR with its lowest bit flipped, echoes and "

@@ -68,6 +68,9 @@ std::array<QString, kColorAddressCount> ColorAddresses() {
 
 void LabelRecall::Start(int32_t label, int32_t maxOn, int32_t maxCycle) {
     Stop();
+    mCut.reset();
+    mSent = false;
+    mLabel = label;
     mMaxOn = maxOn;
     mMaxCycle = maxCycle;
     mBase = LabelBase(label);
@@ -81,6 +84,7 @@ void LabelRecall::Start(int32_t label, int32_t maxOn, int32_t maxCycle) {
 void LabelRecall::NewLabel(int32_t label) {
     if (!Running())
         return;
+    mLabel = label;
     mLabelDue = QString::number(label);
     mRestartBase = LabelBase(label);
     if (mState == State::WritingLabel)
@@ -101,7 +105,7 @@ void LabelRecall::WindowClosed() {
 }
 
 void LabelRecall::LinkClosed() {
-    Stop();
+    Cut();
 }
 
 LabelRecall::Request LabelRecall::Next() {
@@ -123,8 +127,10 @@ LabelRecall::Request LabelRecall::Next() {
 }
 
 void LabelRecall::Done(bool ok, const QString& read) {
+    // A failed write may still have reached the controller.
+    mSent = mSent || mState == State::WritingLabel || mState == State::Writing;
     if (!ok) {
-        Stop();
+        Cut();
         return;
     }
     switch (mState) {
@@ -169,6 +175,12 @@ void LabelRecall::ApplyNewLabel() {
         return;
     mBase = *std::exchange(mRestartBase, std::nullopt);
     mField = 0;
+}
+
+void LabelRecall::Cut() {
+    if (Running() && mState != State::Finishing && mSent)
+        mCut = mLabel;
+    Stop();
 }
 
 void LabelRecall::Stop() {

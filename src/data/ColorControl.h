@@ -81,6 +81,10 @@ int LabelBase(int32_t labelIndex);
 //   at Reading(0) with that label, after the write of the item whose read is done.
 // - The link closed: Idle at once, nothing more goes to the board. The window closed: Idle,
 //   but a label number accepted online and not yet written is written first.
+// - A recall that ends by a failed request or the link closing, after it has sent something
+//   (the number, a working duration) and before its last write, leaves the controller with a
+//   label that is only partly its own: CutLabel() says which, until the next Start or
+//   ForgetCut.
 class LabelRecall {
 public:
     enum class State { Idle, WritingLabel, Reading, Writing, Finishing };
@@ -114,6 +118,10 @@ public:
     // The outcome of the request Next gave: the value read for ReadStored.
     void Done(bool ok, const QString& read = {});
 
+    // The label a cut recall has left only partly in the controller.
+    std::optional<int32_t> CutLabel() const { return mCut; }
+    void ForgetCut() { mCut.reset(); }
+
     State CurrentState() const { return mState; }
     bool Running() const { return mState != State::Idle; }
     int Field() const { return mField; }
@@ -122,6 +130,7 @@ public:
 
 private:
     void Stop();
+    void Cut(); // Stop, remembering the label if the controller holds part of it
     void Advance();
     void ApplyNewLabel();
 
@@ -133,6 +142,9 @@ private:
     int32_t mMaxOn = 0;
     int32_t mMaxCycle = 0;
     bool mHoldsFields = false;
+    int32_t mLabel = 0; // the label being recalled (the last one accepted)
+    bool mSent = false; // a write of this recall has gone to the link
+    std::optional<int32_t> mCut;
     QString mLabelDue;               // the number WritingLabel writes
     std::optional<int> mRestartBase; // a new label's first item, from Reading(0)
     QString mRecalled;               // what Writing puts into the working value

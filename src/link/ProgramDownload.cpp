@@ -309,6 +309,7 @@ ProgramTransfer::Step ProgramDownload::SendNextRecord() {
     }
     const HexRecord& r = mRecords[mNext];
     if (!l.SendRecord(r.address, r.data)) {
+        Stop(true);
         mLink.UserPrompts().Tell(QStringLiteral("Checksum Error, Program Download Halted!"),
                                  kDownload, PromptIcon::Warning);
         mLink.OnlineMode = false;
@@ -324,6 +325,7 @@ ProgramTransfer::Step ProgramDownload::LeaveProgramMode() {
     LinkAccess l(mLink);
     if (!mLink.CommError) {
         if (l.ExchangeByte(protocol::kAttention, false, false) != protocol::kAcknowledge) {
+            Stop(true);
             mLink.UserPrompts().Tell(QStringLiteral("PLC did not Exit Program Mode!"), kDownload,
                                      PromptIcon::Error);
             mLink.OnlineMode = false;
@@ -391,6 +393,9 @@ bool ProgramDownload::QuietStop() {
     return true;
 }
 
+// Also the release after a failed record or a failed exit, before its message: quiet and
+// bounded, and a board that does not take it is marked as not answering (CommError), so that
+// closing the link afterwards asks nothing more of it.
 void ProgramDownload::Stop(bool boardReachable) {
     LinkAccess l(mLink);
     const bool onBoard = mBoard == BoardState::Armed || mBoard == BoardState::Loading;

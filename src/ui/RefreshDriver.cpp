@@ -38,6 +38,18 @@ StepRunner::Next RefreshDriver::Step() {
     return mLink.OnlineMode ? StepRunner::Next::Now : StepRunner::Next::Idle;
 }
 
+void RefreshDriver::FollowShell() {
+    if (!mFormActive || !Paused())
+        return;
+    QPointer<RefreshDriver> alive(this);
+    mClient.ShowSharedState();
+    if (alive.isNull() || (mLink.OnlineMode && mLink.CommError))
+        return;
+    // The pass starts again: its online steps come when the hold ends.
+    if (mLink.OnlineMode ? !mOnlineReady : !mOfflineReady)
+        PrepareAndShow();
+}
+
 void RefreshDriver::PassHead() {
     QPointer<RefreshDriver> alive(this);
     if (mLink.CommError) {
@@ -47,6 +59,14 @@ void RefreshDriver::PassHead() {
         if (alive.isNull())
             return;
     }
+    PrepareAndShow();
+}
+
+void RefreshDriver::PrepareAndShow() {
+    QPointer<RefreshDriver> alive(this);
+    mClient.ShowSharedState();
+    if (alive.isNull())
+        return;
     mClient.BeginPass();
     if (alive.isNull())
         return;

@@ -23,6 +23,11 @@ public:
     // mode is prepared. No controller request here.
     virtual void BeginPass() {}
 
+    // Shows what the tool itself holds (the system message, say), without a controller
+    // request: at the start of every pass, and while a modal window holds the cycle, whenever
+    // the shell's state changes (RefreshDriver::FollowShell).
+    virtual void ShowSharedState() {}
+
     // The online pass: OnlineStepCount() steps, each making at most one controller request.
     // A step returns false to end the pass early (typically: CommError after its read).
     virtual int OnlineStepCount() = 0;
@@ -67,6 +72,14 @@ public:
     void Resume() { mRunner.Resume(); }
     bool Paused() const { return mRunner.Paused(); }
 
+    // While the cycle is paused (a modal window holds it, or the window's own work such as a
+    // label recall has it wait), the window still follows the shell: it shows the shared state
+    // and, once the mode has changed, is prepared for the new one (a pass head without its
+    // communication-error check). Its requests wait for the end of the pause. Nothing while
+    // the cycle runs, which follows by itself, and no preparation while the link is online
+    // with CommError set (the pass head takes the tool offline when the pause ends).
+    void FollowShell();
+
     // The window wants to be prepared again for the current mode at the next pass (for example
     // when the offline-editing choice has changed).
     void Reprepare() { mOnlineReady = mOfflineReady = false; }
@@ -90,6 +103,7 @@ private:
 
     StepRunner::Next Step();
     void PassHead();
+    void PrepareAndShow(); // the pass head after its communication-error check
     void OnlineStep();
 
     RefreshClient& mClient;

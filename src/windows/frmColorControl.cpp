@@ -3,6 +3,7 @@
 #include "data/ColorControl.h"
 #include "data/DataSet.h"
 #include "data/modUtility.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "ui/StepRunner.h"
 #include "ui/uiControlNames.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace quarvelta {
 namespace {
@@ -341,6 +343,8 @@ bool frmColorControl::ReadAccess() {
     if (link.CommError)
         return false;
     EnableLabelNumber(mLabelAccess);
+    if (mLabelAccess)
+        OfferRecallAgain();
     return true;
 }
 
@@ -525,8 +529,32 @@ void frmColorControl::StartRecall(int32_t label) {
     mLabelRecall.Start(label, mMaxOnDuration, mMaxCycleDuration);
     for (int i = 0; i < kDurationFields; ++i)
         txtColorCtrl[size_t(i)]->setText(QStringLiteral("-"));
+    for (QLabel* density : lblColorCtrl)
+        density->setText(QStringLiteral("-"));
     Refresh().Pause();
     mRecall->Start();
+}
+
+// Asked once, on the first pass with label access after the cut: the controller's label in use
+// and its working durations may belong to two labels.
+void frmColorControl::OfferRecallAgain() {
+    const std::optional<int32_t> cut = mLabelRecall.CutLabel();
+    if (!cut)
+        return;
+    mLabelRecall.ForgetCut();
+    const QString label = QString::number(*cut);
+    if (Shell().UserPrompts().Ask(
+            QStringLiteral("Label %1 is only partly in the controller.\r\n\r\nIts recall was cut "
+                           "off when the tool went offline: some of the working durations may "
+                           "still be those of the label in use before.\r\n\r\nDo you wish to "
+                           "recall label %1 again?")
+                .arg(label),
+            kTitle, PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    txtColorCtrl[kLabelField]->setText(label);
+    SetLabel(*cut);
+    Shell().Utility().gDataSet.Value[size_t(kItemLabelNumber)] = mLabelNumber;
+    StartRecall(*cut);
 }
 
 // One request per turn; the end (and the focus move to ductor 1, which reads that field

@@ -78,6 +78,9 @@ private:
 
     // The label recall: the window feeds the machine and makes its requests, one per turn.
     void StartRecall(int32_t label);
+    // Back online after a recall was cut off: which label is only partly in the controller,
+    // and whether to recall it again.
+    void OfferRecallAgain();
     bool RecallTurn(); // false: the recall is over
     bool PerformRecallRequest(const LabelRecall::Request& r);
     void EndRecall();

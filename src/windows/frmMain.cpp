@@ -76,7 +76,7 @@ void frmMain::PrepareOffline() {
     cmdDefault->setFocus();
 }
 
-void frmMain::BeginPass() {
+void frmMain::ShowSharedState() {
     const QString& message = Shell().Utility().gSystemMessage;
     if (message == mShownMessage)
         return; // rewriting the same text would lose the user's selection and scroll position

@@ -20,7 +20,7 @@ public:
 private:
     void PrepareOnline() override;
     void PrepareOffline() override;
-    void BeginPass() override;
+    void ShowSharedState() override;
     int OnlineStepCount() override { return 1; }
     bool RefreshOnlineStep(int step) override;
     void RefreshOffline() override {}

@@ -9,6 +9,7 @@
 #include "windows/frmSetupComm.h"
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -97,6 +98,59 @@ TEST_F(ProgramMenuTest, ARefusedDownloadFromTheMenuNeverOpensTheWindow) {
     EXPECT_TRUE(board.SentBytes().isEmpty());
     EXPECT_FALSE(main->findChild<frmDownloadProg*>());
 }
+
+// A download whose record fails: the one message, then the board is let go without a wait of
+// the link's own and without a question, and the main window shows what the tool now is.
+struct FailedRecordCase {
+    const char* name;
+    void (*arrange)(BoardFaults&);
+    bool boardLeftLoading; // the board could not be taken out of program-load mode
+};
+
+class FailedDownloadTest : public ProgramMenuTest,
+                           public ::testing::WithParamInterface<FailedRecordCase> {};
+
+TEST_P(FailedDownloadTest, OneMessageThenQuietlyOffline) {
+    MakeProgramSet(dir.path(), 0x100); // sixteen records
+    GetParam().arrange(board.Faults());
+    GoOnline();
+    main->BackgroundUpdate();
+    RefreshTurn(2);
+    dialogs.Answer(Kdx());
+    prompts.Answer(PromptAnswer::Yes); // "Program Download"
+    prompts.Answer(PromptAnswer::Yes); // "Program Download - [ABC]"
+    prompts.Answer(PromptAnswer::Ok);  // the failure's message
+    // Were the link to ask about the board now, it would be told to try again, and again.
+    for (int i = 0; i < 3; ++i)
+        prompts.Answer(PromptAnswer::Retry);
+    Item(QStringLiteral("mnuFileDownloadProgram"))->trigger();
+
+    ASSERT_GE(prompts.Messages().size(), 3u);
+    EXPECT_EQ(prompts.Messages()[2].text,
+              QStringLiteral("Checksum Error, Program Download Halted!"));
+    EXPECT_EQ(Titles().size(), 3u)
+        << prompts.Last().title.toStdString() << ": " << prompts.Last().text.toStdString();
+    EXPECT_FALSE(main->Link().OnlineMode);
+    EXPECT_EQ(Mode(), QStringLiteral("OFFLINE"));
+    EXPECT_FALSE(Item(QStringLiteral("mnuViewOnline"))->isChecked());
+    EXPECT_EQ(board.CurrentMode() == BoardModel::Mode::ProgramLoad, GetParam().boardLeftLoading);
+
+    main->BackgroundUpdate();
+    RefreshTurn();
+    EXPECT_FALSE(Control<QPushButton>(QStringLiteral("cmdAlarmReset"))->isEnabled());
+    EXPECT_EQ(Control<QPlainTextEdit>(QStringLiteral("txtMessageDisplay"))->toPlainText(),
+              QStringLiteral("Set-up Program is Currently OFFLINE"));
+    EXPECT_EQ(Titles().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FailedDownloadTest,
+    ::testing::Values(
+        // The board answers the record, wrongly, and takes the tool's greeting at once.
+        FailedRecordCase{"SumWrong", [](BoardFaults& f) { f.badSumAtRecord = 3; }, false},
+        // The board lost a record's count and waits in the middle of it for more data.
+        FailedRecordCase{"CountLost", [](BoardFaults& f) { f.lostCountAtRecord = 3; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramMenuTest, UploadProgramWritesTheSetOfAnExistingProgramFile) {
     const QAction* item = Item(QStringLiteral("mnuFileUploadProgram"));

@@ -1,12 +1,16 @@
 // The Main Display and the background update: alarm and panel texts, speed, alarm reset.
 #include "support/ShellFixture.h"
 
+#include "link/ProgramFileHelpers.h"
 #include "ui/BackgroundUpdate.h"
 #include "ui/uiPrompts.h"
+#include "windows/frmTargetBoard.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <optional>
 
 namespace quarvelta::test {
 namespace {
@@ -191,6 +195,72 @@ TEST_F(MainDisplayTest, TickMakesNoRequestWhileTheLinkIsBusy) {
     RefreshTurn(2);
     EXPECT_EQ(sentDuringPrompt, 0);
     EXPECT_EQ(Status(), before);
+}
+
+// What the Main Display shows, read while a modal window stands in front of it.
+struct DisplayLook {
+    bool resetEnabled;
+    QString speed;
+    QString message;
+    QString mode;
+};
+
+class HeldMainDisplayTest : public MainDisplayTest {
+protected:
+    DisplayLook Look() {
+        main->BackgroundUpdate(); // the timer runs while a modal window is open
+        return {Control<QPushButton>(QStringLiteral("cmdAlarmReset"))->isEnabled(),
+                Control<QLabel>(QStringLiteral("lblDisplay(0)"))->text(),
+                Control<QPlainTextEdit>(QStringLiteral("txtMessageDisplay"))->toPlainText(),
+                Mode()};
+    }
+};
+
+// Save in Comm Port reconnects; no board answers: the tool is offline while the window stays.
+TEST_F(HeldMainDisplayTest, FollowsAFailedReconnectInCommPort) {
+    GoOnline();
+    board.PokeWord(112, 640);
+    main->BackgroundUpdate();
+    RefreshTurn(2);
+    ASSERT_TRUE(Look().resetEnabled);
+    std::optional<DisplayLook> look;
+    WhenModal(QStringLiteral("frmSetupComm"), [&](QWidget* d) {
+        board.Faults().silent = true; // the link's question is answered Cancel
+        d->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
+        look = Look();
+        d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    });
+    Item(QStringLiteral("mnuEditCommPort"))->trigger();
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->mode, QStringLiteral("OFFLINE"));
+    EXPECT_FALSE(look->resetEnabled);
+    EXPECT_EQ(look->speed, QStringLiteral("-"));
+    EXPECT_EQ(look->message, kOffline);
+}
+
+// The Target Board Interface brings the tool online by itself, with the Main Display behind it.
+TEST_F(HeldMainDisplayTest, FollowsTheTargetBoardInterfaceGoingOnline) {
+    FileSet set{dir.path() + QStringLiteral("/P")};
+    set.Write('D', QByteArray("ABC1<0:\r\n"), std::nullopt);
+    ObjcopyHex(dir.path(), RandomBytes(0x40, 5), 0x4000, set.Path("hex"));
+    main->BackgroundUpdate();
+    RefreshTurn();
+    ASSERT_FALSE(Look().resetEnabled);
+    dialogs.Answer(set.Kdx());
+    std::optional<DisplayLook> look;
+    WhenModalUntil(QStringLiteral("frmTargetBoard"), [&](QWidget* w) {
+        auto* window = static_cast<frmTargetBoard*>(w);
+        if (window->FirstPassRunning() || !main->Link().OnlineMode)
+            return false;
+        look = Look();
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+        return true;
+    });
+    Item(QStringLiteral("mnuViewTargetBoardStatus"))->trigger();
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->mode, QStringLiteral("ONLINE"));
+    EXPECT_TRUE(look->resetEnabled);
+    EXPECT_EQ(look->message, QtPrompts::DisplayText(kNormal));
 }
 
 } // namespace

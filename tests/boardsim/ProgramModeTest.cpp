@@ -52,6 +52,23 @@ TEST(ProgramMode, AFailingCellKeepsAnotherByteThanTheEchoAndTheSumSay) {
     EXPECT_EQ(b.Peek(0x2001), 0x45);
 }
 
+TEST(ProgramMode, ALostCountByteLeavesTheBoardInTheMiddleOfTheRecord) {
+    BoardModel b('D');
+    b.Faults().lostCountAtRecord = 2;
+    b.Poke(board::kLoadEnableAddress, board::kLoadEnableValue);
+    EXPECT_EQ(Feed(b, {0xFF, 3}), Bytes({0x55, 0x55}));
+    EXPECT_EQ(Feed(b, {1, 0x20, 0x00, 0x10}), Bytes({(1 + 0x20 + 0x10) & 0xFF}));
+    // The second record's count is lost: 0x20 is taken as the count, and 0xFF is data.
+    EXPECT_EQ(Feed(b, {2, 0x20, 0x01, 0x11, 0x12, 0xFF}), QByteArray());
+    EXPECT_EQ(b.CurrentMode(), BoardModel::Mode::ProgramLoad);
+    EXPECT_EQ(b.Peek(0x0111), 0x12);
+    QByteArray rest;
+    for (int i = 0; i < 0x1E; ++i)
+        rest += b.Receive(0xFF);
+    EXPECT_EQ(rest.size(), 1);                 // the sum, once the 0x20 bytes are in
+    EXPECT_EQ(Feed(b, {0xFF}), Bytes({0x55})); // where a count belongs: the board leaves
+}
+
 TEST(ProgramMode, RefusedWithoutTheKeyAndOnPlsBoards) {
     BoardModel plc('D');
     EXPECT_EQ(Feed(plc, {0xFF, 3}), Bytes({0x55, 0}));

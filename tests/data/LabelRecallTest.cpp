@@ -1,12 +1,14 @@
 // The label recall as a machine of its own, without widgets or a board: the requests of a
-// whole recall in order, a failure at each of them, a new label at each kind of step, and the
-// window or the link closing half way.
+// whole recall in order, a failure at each of them, a new label at each kind of step, the
+// window or the link closing half way, and which label a cut recall leaves only partly in the
+// controller.
 #include "data/ColorControl.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,50 @@ TEST_F(LabelRecallTest, ClosingTheLinkEndsAtOnceClosingTheWindowStillWritesAnAcc
         EXPECT_EQ(turns, c.after);
         EXPECT_FALSE(recall.Running());
     }
+}
+
+// A recall cut off after it has sent something leaves the controller with a label that is only
+// partly its own: the machine remembers which, until a new recall starts or it is forgotten.
+TEST_F(LabelRecallTest, ARecallCutAfterItsFirstWriteIsRemembered) {
+    struct Case {
+        const char* what;
+        int turnsBefore;   // turns of label 3's recall before the cut
+        bool failedTurn;   // the cut is a failed request (else the link closes)
+        int newLabelAfter; // a new number accepted after this many turns (-1: none)
+        std::optional<int32_t> cut;
+    };
+    const Case cases[] = {
+        {"link closed before the first turn", 0, false, -1, std::nullopt},
+        {"the number's write failed", 0, true, -1, 3},
+        {"a read failed after the number", 1, true, -1, 3},
+        {"a write failed half way", 10, true, -1, 3},
+        {"link closed half way", 10, false, -1, 3},
+        {"link closed after a new number", 10, false, 5, 8},
+        {"link closed when all was written", 33, false, -1, std::nullopt},
+        {"the whole recall", 34, false, -1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recall.Start(3, 200, 650);
+        for (int t = 0; t < c.turnsBefore; ++t) {
+            if (t == c.newLabelAfter)
+                recall.NewLabel(8);
+            Turn();
+        }
+        if (c.failedTurn)
+            Turn(false);
+        else
+            recall.LinkClosed();
+        EXPECT_FALSE(recall.Running());
+        EXPECT_EQ(recall.CutLabel(), c.cut);
+    }
+    recall.Start(4, 200, 650); // a new recall: the old cut does not matter any more
+    EXPECT_EQ(recall.CutLabel(), std::nullopt);
+    Turn();
+    Turn(false);
+    EXPECT_EQ(recall.CutLabel(), 4);
+    recall.ForgetCut();
+    EXPECT_EQ(recall.CutLabel(), std::nullopt);
 }
 
 TEST_F(LabelRecallTest, TheFieldsAreHeldFromTheStartUntilReleasedOrTheEnd) {

@@ -1,13 +1,14 @@
 // The real GUI on a virtual display against the board simulator on a pseudo-terminal, worked
 // from the keyboard: the Color Control and I/O States windows read the board in their pass
-// order, and an ON duration typed into Color Control reaches the working value and the label
-// store.
+// order, an ON duration typed into Color Control reaches the working value and the label
+// store, and a label recall cut off by a lost board is offered again when a board is back.
 #include "GuiTest.h"
 #include "link/Address.h"
 
 #include <QFile>
 
 #include <initializer_list>
+#include <memory>
 
 namespace quarvelta::test {
 namespace {
@@ -102,6 +103,62 @@ TEST_F(GuiColorAndIOWindows, PassesReadInOrderAndATypedOnDurationIsWrittenTwice)
     ASSERT_EQ(memory.size(), 65536);
     EXPECT_EQ(uint8_t(memory[720]), 40);  // the working value
     EXPECT_EQ(uint8_t(memory[3100]), 40); // label 0's stored entry
+}
+
+// Label 5 in use, 7 typed, the board gone half way through the recall: once a board answers
+// again and the tool is online, the window says which label is only partly in the controller,
+// and Yes recalls it. The tool's serial device is a link that is pointed at a new simulator.
+TEST_F(GuiColorAndIOWindows, ARecallCutByALostBoardIsOfferedAgainWhenTheBoardIsBack) {
+    const QStringList board{
+        QStringLiteral("--poke"),      QStringLiteral("46=128"), // F119: access
+        QStringLiteral("--poke-word"), QStringLiteral("686=5"),   QStringLiteral("--poke-word"),
+        QStringLiteral("690=650"),     QStringLiteral("--poke"),  QStringLiteral("692=200"),
+        QStringLiteral("--poke"),      QStringLiteral("3310=70"), // label 7's #1
+        QStringLiteral("--poke-word"), QStringLiteral("3320=500")};
+    const QString device = programDir.filePath(QStringLiteral("board"));
+    auto slow = std::make_unique<BoardSim>(QStringList{QStringLiteral("--log"),
+                                                       QStringLiteral("--reply-delay-ms"),
+                                                       QStringLiteral("40")} +
+                                           board);
+    ASSERT_TRUE(QFile::link(slow->Device(), device));
+    ASSERT_NO_FATAL_FAILURE(StartGui({QStringLiteral("--device"), device}));
+
+    gui.Keys({QStringLiteral("F3")});
+    gui.MenuItem(QStringLiteral("alt+w"), QStringLiteral("4"));
+    QString log;
+    ASSERT_TRUE(WaitForPass(*slow, log, PassBytes({"B61"}), 30000)) << gui.Output();
+    gui.Keys({QStringLiteral("alt+l")});
+    gui.Type(QStringLiteral("7"));
+    gui.Keys({QStringLiteral("Return")});
+    // The number written, the recall under way: the board goes.
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            log += slow->LogSoFar();
+            return ReceivedBytes(log).contains(WriteBytes(686, 7));
+        },
+        15000, 0));
+    slow.reset();
+
+    const QString dump = programDir.filePath(QStringLiteral("board.bin"));
+    BoardSim back(QStringList{QStringLiteral("--dump"), dump} + board);
+    ASSERT_TRUE(QFile::remove(device));
+    ASSERT_TRUE(QFile::link(back.Device(), device));
+    gui.Keys({QStringLiteral("F3")});
+    // "Label 7 is only partly in the controller." ... "Do you wish to recall label 7 again?"
+    gui.Answer(QStringLiteral("^Color Control$"), {QStringLiteral("Return")}, 30000);
+    gui.Keys({QStringLiteral("F4")});
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+    if (const QString ask = gui.WaitForWindow(QStringLiteral("^QUARVELTA$"), 5000); !ask.isEmpty())
+        gui.KeysTo(ask, {QStringLiteral("n")}); // the changed data set is not saved
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
+    ASSERT_EQ(back.Stop(), 0);
+    QFile image(dump);
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    const QByteArray memory = image.readAll();
+    ASSERT_EQ(memory.size(), 65536);
+    EXPECT_EQ(uint8_t(memory[686]), 7);
+    EXPECT_EQ(uint8_t(memory[720]), 70);                               // label 7's ON of #1
+    EXPECT_EQ(uint8_t(memory[730]) + 256 * uint8_t(memory[731]), 500); // and its CYCLE
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The link's windows in the real GUI on a virtual display, worked by keyboard: File > Download
 // Program against the board simulator on a pseudo-terminal (refused when the online question is
 // answered No or the set is invalid, then a download whose image arrives in the board byte for
-// byte), and Edit > Comm Port.
+// byte; a record that fails ends with its one message), and Edit > Comm Port.
 #include "GuiTest.h"
 #include "link/BoardConstants.h"
 #include "link/ProgramFileHelpers.h"
@@ -78,6 +78,38 @@ TEST_F(GuiProgramDownload, RefusedThenDownloadedByteExact) {
     ASSERT_EQ(memory.size(), 65536);
     EXPECT_EQ(memory.mid(0x4000, image.size()), image);
     EXPECT_EQ(memory.mid(board::kIdentAddress, 10), QByteArray("ABC\0\0\0\0\0\x1c\x0a", 10));
+}
+
+// A record the board cannot answer (its count lost on the line, the board waits in the middle
+// of it): the failure's message is the last thing the user is asked, and once it is answered
+// the link does not greet the board again.
+TEST_F(GuiProgramDownload, AFailedRecordIsTheLastQuestion) {
+    FileSet set{programDir.path() + QStringLiteral("/PROG")};
+    set.Write('D', QByteArray("ABC1<0:\r\n"), std::nullopt);
+    ObjcopyHex(programDir.path(), RandomBytes(0x100, 5), 0x4000, set.Path("hex"));
+    const QString trace = programDir.path() + QStringLiteral("/trace.txt");
+    BoardSim sim({QStringLiteral("--lose-count-at"), QStringLiteral("3")});
+    ASSERT_NO_FATAL_FAILURE(StartGuiOn(sim, {QStringLiteral("--trace"), trace}));
+
+    DownloadProgram();
+    Answer(QStringLiteral("^Program Offline$"), {QStringLiteral("Return")});
+    ChooseFile(set.Kdx());
+    Answer(QStringLiteral("^Program Download$"), {QStringLiteral("Return")});
+    Answer(QStringLiteral("^Program Download - \\[ABC\\]$"), {QStringLiteral("Return")});
+    // "Checksum Error, Program Download Halted!"
+    const QString failure = gui.WaitForWindow(QStringLiteral("^Program Download$"), 30000);
+    ASSERT_FALSE(failure.isEmpty()) << gui.Output();
+    const qsizetype traced = ReadFile(trace).size();
+    gui.KeysTo(failure, {QStringLiteral("Return")});
+    ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Program Download$"), failure));
+    // The link's own question would come about 5 s after the message, after three greetings.
+    EXPECT_TRUE(
+        gui.WaitForWindow(QStringLiteral("^WARNING - Communication Error!$"), 8000).isEmpty());
+    const QString after = QString::fromUtf8(ReadFile(trace).mid(traced));
+    EXPECT_FALSE(after.contains(QStringLiteral("greeting"))) << after.toStdString();
+
+    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
 }
 
 TEST_F(GuiProgramDownload, CommPortSettingsByKeyboard) {

@@ -315,6 +315,72 @@ TEST_F(ColorControlTest, ARecallRestartedByATypedNumberRecallsThatNumberNotTheFi
     }
 }
 
+// Label 5 in use, 7 recalled, the board lost half way: the fields and densities not reached
+// show "-", and back online the window says which label is only partly in the controller and
+// offers to recall it again, once.
+TEST_F(ColorControlTest, ARecallCutByTheLinkIsOfferedAgainWhenTheLinkIsBack) {
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "recalled again" : "left as it is");
+        GrantAccess();
+        board.PokeWord(686, 5);
+        for (int d = 0; d < 8; ++d) {
+            SetDurations(d, 20 + d, 300 + d);
+            board.Poke(StoredOn(7, d), uint8_t(70 + d));
+            board.PokeWord(StoredCycle(7, d), uint16_t(500 + d));
+        }
+        ShowOnline();
+        Pass();
+        Enter(Qt::Key_L, QStringLiteral("7"));
+        RunUntil([this] { return !WritesOf(722).empty(); }); // ductor 3's ON
+        board.Faults().silent = true; // the link's question is answered Cancel
+        WaitForRecall();
+        EXPECT_EQ(board.Peek(686), 7);
+        EXPECT_EQ(board.Peek(722), 72);
+        EXPECT_EQ(board.Peek(723), 23); // ductor 4 still has label 5's
+        EXPECT_EQ(Field(3)->text(), QStringLiteral("-"));
+        EXPECT_EQ(Field(8)->text(), QStringLiteral("-"));
+        for (int d = 0; d < 8; ++d)
+            EXPECT_EQ(Control<QLabel>("lblColorCtrl", d)->text(), QStringLiteral("-")) << d;
+
+        Pass(); // offline
+        ASSERT_FALSE(link.OnlineMode);
+        board.Faults().silent = false;
+        link.OnlineMode = true;
+        shell.SetCommMode();
+        prompts.Clear();
+        prompts.Answer(again ? PromptAnswer::Yes : PromptAnswer::No);
+        const size_t from = ByteWrites(board).size();
+        RunUntil(
+            [this] {
+                window->Refresh().Turn(); // the preparation, then the steps up to F119
+                return !prompts.Messages().empty();
+            },
+            100);
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_EQ(prompts.Last().title, QStringLiteral("Color Control"));
+        EXPECT_EQ(prompts.Last().buttons, PromptButtons::YesNo);
+        EXPECT_TRUE(prompts.Last().text.startsWith(
+            QStringLiteral("Label 7 is only partly in the controller.")));
+        EXPECT_TRUE(
+            prompts.Last().text.endsWith(QStringLiteral("Do you wish to recall label 7 again?")));
+        WaitForRecall();
+        Pass();
+        EXPECT_EQ(WritesOf(686, from), again ? std::vector<int>{7} : std::vector<int>{});
+        EXPECT_EQ(board.Peek(723), again ? 73 : 23);
+        EXPECT_EQ(board.Peek(744), again ? 507 % 256 : 307 % 256);
+        EXPECT_EQ(Field(15)->text(), QString::number(again ? 507 : 307));
+        // Asked once: neither the next pass nor the next connection asks again.
+        link.OnlineMode = false;
+        shell.SetCommMode();
+        Pass();
+        link.OnlineMode = true;
+        shell.SetCommMode();
+        Pass();
+        EXPECT_EQ(prompts.Messages().size(), 1u);
+        delete window.data();
+    }
+}
+
 TEST_F(ColorControlTest, ALabelNumberOutsideTheStoreNeverIndexesOutsideTheItems) {
     for (int garbage : {100, 65535}) {
         SCOPED_TRACE(garbage);
