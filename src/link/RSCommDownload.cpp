@@ -39,6 +39,8 @@ void RSComm::DownloadFile(const QString& KDX_FileName) {
     if (!QFileInfo::exists(KDX_FileName)) // anything else there is refused by the reader
         return;
     mFileSet.Derive(KDX_FileName);
+    if (!mFileSet.Settle(QStringLiteral("RSComm-Download File"), mPrompts))
+        return;
     QByteArray field;
     if (!mFileSet.ReadProgramFirstField(field, QStringLiteral("RSComm-Download File"), mPrompts))
         return;

@@ -35,6 +35,7 @@ void RSComm::UploadFile(const QString& KDX_FileName) {
         return;
     Guard busy(*this);
     mFileSet.Derive(KDX_FileName);
+    mFileSet.Settle(QStringLiteral("RSComm UploadFile"), mPrompts);
     const QFileInfo fi(KDX_FileName);
     if (!fi.isFile() || fi.size() == 0)
         return;
@@ -97,8 +98,7 @@ bool RSComm::ReadProgramRecord(uint32_t address, QByteArray& hexText) {
 }
 
 // Writes the file set only now that all of it has been read, so that a failed upload leaves
-// an existing set as it was (or, when the replacing itself fails half-way, without its
-// revision file, which the download refuses).
+// an existing set as it was; the set is replaced as one unit (ProgramSetWriter.h).
 bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf,
                                const QByteArray& hex) {
     // Nothing is written unless every file can be: a device or FIFO is never replaced.
@@ -115,7 +115,7 @@ bool RSComm::CommitUploadFiles(const QByteArray& rev, const QByteArray& lcf,
         files.push_back({mFileSet.LcfFile, lcf});
     files.push_back({mFileSet.RevFile, rev});
     QString error;
-    if (CommitProgramSet(files, error))
+    if (CommitProgramSet(mFileSet.CommitRecord, files, error))
         return true;
     mPrompts.Tell(ErrorMessageText(kErrPathAccess, error), kUploadError, PromptIcon::Information);
     return false;
