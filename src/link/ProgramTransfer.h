@@ -191,6 +191,7 @@ private:
     void Finish() override;
 
     Step Begin();
+    bool RefusedTopPage();
     Step ReadIdent();
     Step ReadBoardType();
     Step ReadConfig();

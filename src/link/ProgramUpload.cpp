@@ -1,6 +1,7 @@
 // The program upload, step by step: the board's identity, the board type from the program
 // file, the configuration bytes, one 16-byte record per step, then the file set at once.
 #include "link/BoardTables.h"
+#include "link/FieldReader.h"
 #include "link/LinkAccess.h"
 #include "link/ProgramTransfer.h"
 #include "link/Prompts.h"
@@ -12,6 +13,18 @@ namespace quarvelta {
 namespace {
 
 const QString kUpload = QStringLiteral("Program Upload");
+
+// A high address byte of FFH is the attention byte, which the board takes for the start of a
+// new mode selection: the top page of the address space cannot be read over the link.
+constexpr uint32_t kFirstUnreadableAddress = 0xFF00;
+
+// The board type named by the set's program file; nothing when it names none (the step that
+// reads it later says why).
+std::optional<int> FileBoardCode(const QString& programFile) {
+    const std::optional<QByteArray> data = ReadFileHead(programFile, 64 * 1024, nullptr);
+    const QByteArray field = data ? FirstField(*data) : QByteArray();
+    return field.isEmpty() ? std::nullopt : std::optional<int>(uint8_t(field[0]));
+}
 
 } // namespace
 
@@ -53,11 +66,33 @@ ProgramTransfer::Step ProgramUpload::Begin() {
     l.Transfer().CurrentProgramAdd = QStringLiteral(" ");
     if (!l.Transfer().InUploadMode)
         return End(Step::Failed, QStringLiteral("the link was not set for an upload"));
+    if (RefusedTopPage())
+        return End(Step::Failed);
     if (RefusedOffline(kUpload))
         return End(Step::Failed);
     l.Transfer().ReadingIdent = true;
     mPhase = Phase::IdentRead;
     return Step::Continue;
+}
+
+// A board whose program area reaches the top page cannot be uploaded whole: refused before
+// anything is read, so that no file set is made that would later load an incomplete program.
+bool ProgramUpload::RefusedTopPage() {
+    const std::optional<int> code = FileBoardCode(Access().Files().ProgramFile);
+    if (!code)
+        return false;
+    const ProgramArea area = ProgramAreaOf(*code);
+    if (area.length == 0 || area.start + area.length <= kFirstUnreadableAddress)
+        return false;
+    mLink.UserPrompts().Tell(
+        QStringLiteral("The program of a %1 board cannot be uploaded: its addresses %2 to %3 "
+                       "cannot be read over the link, since a high address byte of FFH is the "
+                       "board's attention byte.\r\n\r\nNothing was read and no file was "
+                       "written.")
+            .arg(BoardTypeName(*code), AddressText(kFirstUnreadableAddress),
+                 AddressText(area.start + area.length - 1)),
+        kUpload, PromptIcon::Warning);
+    return true;
 }
 
 ProgramTransfer::Step ProgramUpload::ReadIdent() {
