@@ -1,6 +1,7 @@
 // The link's traffic as the monitor and the trace file see it: one line per operation with its
 // bytes and result, the passcode masked, and the likely causes when the board does not answer.
 #include "link/LinkTrace.h"
+#include "link/LinkMonitorModel.h"
 #include "link/LinkTraceFile.h"
 #include "link/ProgramFileHelpers.h"
 #include "support/LinkFixture.h"
@@ -288,6 +289,18 @@ TEST_F(LinkTraceTest, APasscodeByteAnsweredLateStaysMaskedInTheLineItLandsIn) {
     EXPECT_TRUE(lateLanded) << shown.join(u'\n').toStdString();
     const QString saved = QString::fromUtf8(ReadFile(path));
     EXPECT_FALSE(saved.contains(QStringLiteral("C7"))) << saved.toStdString();
+    // The link monitor's rows, as the window shows them.
+    LinkMonitorModel monitor(base);
+    for (const LinkTraceLine& l : lines)
+        monitor.Add(l);
+    monitor.Commit();
+    ASSERT_EQ(monitor.rowCount(), int(lines.size()));
+    for (int row = 0; row < monitor.rowCount(); ++row)
+        for (const int column : {LinkMonitorModel::kOut, LinkMonitorModel::kIn}) {
+            const QString cell = monitor.index(row, column).data().toString();
+            EXPECT_FALSE(cell.contains(QStringLiteral("C7")) || cell.contains(QStringLiteral("E1")))
+                << "row " << row << ": " << cell.toStdString();
+        }
 }
 
 TEST_F(LinkTraceTest, ProgramRecordsWithTheirSums) {
