@@ -1,12 +1,12 @@
 #include "data/SetupFile.h"
 
 #include "data/modUtility.h"
+#include "link/AtomicSave.h"
 #include "link/FieldReader.h"
 #include "link/Prompts.h"
 #include "link/SafeFiles.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <utility>
@@ -187,15 +187,10 @@ bool WriteSetupFile(const QString& path, const DataSet& d, QString* error) {
             *error = *problem;
         return false;
     }
-    QSaveFile f(path);
-    const QByteArray bytes = SerializeSetupFile(d);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
-        f.commit())
-        return true;
-    if (error)
-        *error = f.errorString();
-    f.cancelWriting();
-    return false;
+    const std::optional<QString> why = SaveAtomically(path, SerializeSetupFile(d));
+    if (why && error)
+        *error = *why;
+    return !why;
 }
 
 // --- File commands ---

@@ -1,10 +1,9 @@
 #include "data/ShiftExport.h"
 
 #include "data/modUtility.h"
+#include "link/AtomicSave.h"
 #include "link/Prompts.h"
 #include "link/SafeFiles.h"
-
-#include <QSaveFile>
 
 namespace quarvelta {
 
@@ -38,15 +37,9 @@ bool ExportShiftData(modUtility& u, FileDialogs& dialogs, Prompts& prompts) {
     // A device or FIFO under the chosen name is never replaced by a file.
     if (const std::optional<QString> why = WriteTargetProblem(*path))
         return refused(*why);
-    QSaveFile f(*path);
-    // Unbuffered, so that a short write (a full disk) shows in what write returns; a buffered
-    // QSaveFile can take a short write at its final flush for success.
-    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
-        f.commit())
-        return true;
-    const QString why = f.errorString();
-    f.cancelWriting();
-    return refused(why);
+    if (const std::optional<QString> why = SaveAtomically(*path, bytes))
+        return refused(*why);
+    return true;
 }
 
 } // namespace quarvelta

@@ -1,5 +1,6 @@
 #include "data/ToolSettings.h"
 
+#include "link/AtomicSave.h"
 #include "link/FieldReader.h"
 #include "link/ProgramPaths.h"
 #include "link/SafeFiles.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 namespace quarvelta {
 namespace {
@@ -65,10 +65,8 @@ std::optional<QString> WriteToolSettings(const QString& path, const ToolSettings
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("the folder of %1 cannot be created")
             .arg(QDir::toNativeSeparators(path));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        return QStringLiteral("%1 cannot be written: %2")
-            .arg(QDir::toNativeSeparators(path), f.errorString());
+    if (const std::optional<QString> why = SaveAtomically(path, content))
+        return QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), *why);
     return std::nullopt;
 }
 

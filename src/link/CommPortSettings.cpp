@@ -1,6 +1,7 @@
 #include "link/CommPortSettings.h"
 
 #include "link/Address.h"
+#include "link/AtomicSave.h"
 #include "link/PortDevices.h"
 #include "link/ProgramPaths.h"
 #include "link/SafeFiles.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -43,12 +43,10 @@ std::optional<SettingsFileProblem> WriteWhole(const QString& path, const QByteAr
     // A device or FIFO under the name is never replaced by a file.
     if (const std::optional<QString> why = WriteTargetProblem(path))
         return Problem(kErrPathAccess, *why + QStringLiteral("; nothing was written."));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        f.write(content) != content.size() || !f.commit())
+    if (const std::optional<QString> why = SaveAtomically(path, content))
         return Problem(kErrPathAccess, QStringLiteral("%1 cannot be written (%2); the file "
                                                       "keeps what it held.")
-                                           .arg(Native(path), f.errorString()));
+                                           .arg(Native(path), *why));
     return std::nullopt;
 }
 

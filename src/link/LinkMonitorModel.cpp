@@ -144,9 +144,9 @@ QString LinkMonitorModel::CellText(const Row& row, int column) const {
     case kValue:
         return line.value;
     case kOut:
-        return BytesText(line.out, line.masked);
+        return OutBytesText(line);
     case kIn:
-        return BytesText(line.in, line.masked);
+        return InBytesText(line);
     case kResult:
         return ResultText(line);
     default:

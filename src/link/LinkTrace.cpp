@@ -56,7 +56,8 @@ QStringList LikelyCauses(const LinkTraceLine& line, const PortError& error) {
 
 // The formatting runs once per operation while a trace file is written: it is kept to plain
 // appends into one string.
-void AppendBytes(QString& t, const QByteArray& bytes, bool masked) {
+// The first `masked` bytes are shown as stars.
+void AppendBytes(QString& t, const QByteArray& bytes, qsizetype masked) {
     if (bytes.isEmpty()) {
         t += u'-';
         return;
@@ -66,9 +67,17 @@ void AppendBytes(QString& t, const QByteArray& bytes, bool masked) {
         if (i > 0)
             t += u' ';
         const uint8_t b = uint8_t(bytes[i]);
-        t += masked ? u'*' : QChar::fromLatin1(kHex[b >> 4]);
-        t += masked ? u'*' : QChar::fromLatin1(kHex[b & 15]);
+        t += i < masked ? u'*' : QChar::fromLatin1(kHex[b >> 4]);
+        t += i < masked ? u'*' : QChar::fromLatin1(kHex[b & 15]);
     }
+}
+
+qsizetype MaskedOut(const LinkTraceLine& line) {
+    return line.masked ? line.out.size() : 0;
+}
+
+qsizetype MaskedIn(const LinkTraceLine& line) {
+    return line.masked ? line.in.size() : line.maskedIn;
 }
 
 void AppendPadded(QString& t, const QString& s, qsizetype width) {
@@ -154,7 +163,19 @@ QString OperationText(LinkOperation op) {
 QString BytesText(const QByteArray& bytes, bool masked) {
     QString t;
     t.reserve(bytes.size() * 3);
-    AppendBytes(t, bytes, masked);
+    AppendBytes(t, bytes, masked ? bytes.size() : 0);
+    return t;
+}
+
+QString OutBytesText(const LinkTraceLine& line) {
+    QString t;
+    AppendBytes(t, line.out, MaskedOut(line));
+    return t;
+}
+
+QString InBytesText(const LinkTraceLine& line) {
+    QString t;
+    AppendBytes(t, line.in, MaskedIn(line));
     return t;
 }
 
@@ -188,9 +209,9 @@ QString TraceLineText(const LinkTraceLine& line, MonoTime base) {
     t += u' ';
     AppendPadded(t, line.value, 10);
     t += QStringLiteral(" out ");
-    AppendBytes(t, line.out, line.masked);
+    AppendBytes(t, line.out, MaskedOut(line));
     t += QStringLiteral("  in ");
-    AppendBytes(t, line.in, line.masked);
+    AppendBytes(t, line.in, MaskedIn(line));
     t += QStringLiteral("  ");
     AppendResult(t, line);
     for (int i = 0; i < line.causes.size(); ++i)
@@ -300,11 +321,20 @@ void LinkTrace::BytesSent(const QByteArray& bytes) {
         Flush(); // an exchange of its own: one byte out, its answer in
     LinkTraceLine& line = Current();
     line.out += line.masked ? QByteArray(bytes.size(), '\0') : bytes;
+    if (line.masked)
+        mOwedSecret += bytes.size();
 }
 
+// What the byte is decides, not the line it arrives in: an answer owed to a passcode byte is
+// masked wherever it lands.
 void LinkTrace::ByteReceived(uint8_t byte) {
     LinkTraceLine& line = Current();
-    line.in += char(line.masked ? 0 : byte);
+    const bool secret = line.masked || mOwedSecret > 0;
+    if (mOwedSecret > 0)
+        --mOwedSecret;
+    if (secret && !line.masked && line.maskedIn == line.in.size())
+        ++line.maskedIn;
+    line.in += char(secret ? 0 : byte);
     if (mOpen.empty())
         Flush();
 }
@@ -331,6 +361,7 @@ void LinkTrace::AskingUser() {
     line.at = mClock.Now();
     line.out.clear();
     line.in.clear();
+    line.maskedIn = 0;
     line.timeouts = 0;
     line.retried = true;
 }

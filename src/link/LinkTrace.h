@@ -2,7 +2,8 @@
 // The link's traffic as lines, one per operation, for the link monitor and the trace file:
 // what was done, the bytes out and in, how it ended and how long it waited, and for a greeting
 // or mode switch that failed the likely causes in words. The colour-control passcode (W1298)
-// never reaches a line: its value and bytes are stars from the start.
+// never reaches a line: its value and bytes are stars from the start, and so is every answer to
+// a byte of its sequences, also one that comes so late that it falls into a later line.
 #include "link/LinkObserver.h"
 
 #include <QStringList>
@@ -22,6 +23,9 @@ struct LinkTraceLine {
     QString value;   // written, or read back; "****" for the passcode
     QByteArray out, in;
     bool masked = false; // the passcode: the bytes are shown as stars (only their count is kept)
+    // The first maskedIn bytes of `in` are late answers to the bytes of a passcode line before
+    // (kept as 0 and shown as stars, as there).
+    qsizetype maskedIn = 0;
     LinkOutcome outcome = LinkOutcome::Ok;
     MonoTime waited{};
     int timeouts = 0;
@@ -35,6 +39,8 @@ struct LinkTraceLine {
 // The columns of a line as the monitor shows them and the trace file writes them.
 QString OperationText(LinkOperation op);
 QString BytesText(const QByteArray& bytes, bool masked); // "02 B2", "** **", or "-"
+QString OutBytesText(const LinkTraceLine& line);         // the line's bytes out, as above
+QString InBytesText(const LinkTraceLine& line);          // its bytes in, late passcode ones "**"
 QString ResultText(const LinkTraceLine& line);           // "ok 1 ms", "no answer 5003 ms ..."
 QString TimeText(const LinkTraceLine& line, MonoTime base);
 // The line, then one line per cause; time in ms since base.
@@ -88,6 +94,10 @@ private:
     int mEmitting = 0;                // lines being handed out (a sink's removal waits for the end)
     std::vector<LinkTraceLine> mOpen; // innermost last
     std::optional<LinkTraceLine> mLoose;
+    // Answers still to come for bytes sent in passcode lines. The board answers every byte in
+    // order, so the next ones received are theirs, in whichever line they arrive. One that
+    // never came makes a later byte show as stars too, which hides nothing that matters.
+    qsizetype mOwedSecret = 0;
 };
 
 } // namespace quarvelta

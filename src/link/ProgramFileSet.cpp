@@ -4,6 +4,7 @@
 #include "link/BoardTables.h"
 #include "link/ErrorMessage.h"
 #include "link/FieldReader.h"
+#include "link/ProgramSetWriter.h"
 #include "link/Prompts.h"
 #include "link/SafeFiles.h"
 
@@ -55,6 +56,15 @@ void ProgramFileSet::Derive(const QString& path) {
     RevFile = SiblingPath(path, QStringLiteral("rev"));
     HexFile = SiblingPath(path, QStringLiteral("hex"));
     LcfFile = SiblingPath(path, QStringLiteral("lcf"));
+    CommitRecord = SiblingPath(path, QStringLiteral("commit"));
+}
+
+bool ProgramFileSet::Settle(const QString& errorTitle, Prompts& prompts) const {
+    QString error;
+    if (SettleProgramSet(CommitRecord, {HexFile, LcfFile, RevFile}, error))
+        return true;
+    prompts.Tell(ErrorMessageText(kErrPathAccess, error), errorTitle, PromptIcon::Information);
+    return false;
 }
 
 bool ProgramFileSet::ReadProgramFirstField(QByteArray& field, const QString& errorTitle,

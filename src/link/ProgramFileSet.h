@@ -12,6 +12,8 @@ class Prompts;
 
 struct ProgramFileSet {
     QString ProgramFile, RevFile, HexFile, LcfFile;
+    // The record that a replacement of the set's files keeps while it runs (ProgramSetWriter.h).
+    QString CommitRecord;
     int FileBoardCode = 0; // board type code stored in the program file
     QString FileBoardName;
     QString ProgIdent = QStringLiteral("Unknown");
@@ -22,6 +24,10 @@ struct ProgramFileSet {
     // The set of a program file: its siblings by extension (an existing one of any letter
     // case, else the extension in the case of the given one). Everything else is kept.
     void Derive(const QString& path);
+    // Before the set is read: a replacement of its files that was stopped is completed or
+    // undone, and stale temporaries beside them go. False (after the error message under
+    // errorTitle) when the stopped replacement cannot be settled now.
+    bool Settle(const QString& errorTitle, Prompts& prompts) const;
     // The first field of the program file; false (after the error message under errorTitle
     // when reading failed, and then with *readFailed set) when there is none.
     bool ReadProgramFirstField(QByteArray& field, const QString& errorTitle, Prompts& prompts,

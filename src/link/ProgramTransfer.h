@@ -198,6 +198,7 @@ private:
     void Finish() override;
 
     Step Begin();
+    bool RefusedTopPage();
     Step ReadIdent();
     Step ReadBoardType();
     Step ReadConfig();

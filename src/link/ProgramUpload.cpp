@@ -84,8 +84,7 @@ bool ReadProgramRecord(LinkAccess& l, uint32_t address, QByteArray& hexText) {
 }
 
 // Writes the file set only now that all of it has been read, so that a failed upload leaves
-// an existing set as it was (or, when the replacing itself fails half-way, without its
-// revision file, which the download refuses).
+// an existing set as it was; the set is replaced as one unit (ProgramSetWriter.h).
 bool CommitUploadFiles(LinkAccess& l, const QByteArray& rev, const QByteArray& lcf,
                        const QByteArray& hex) {
     // Nothing is written unless every file can be: a device or FIFO is never replaced.
@@ -102,7 +101,7 @@ bool CommitUploadFiles(LinkAccess& l, const QByteArray& rev, const QByteArray& l
         files.push_back({l.Files().LcfFile, lcf});
     files.push_back({l.Files().RevFile, rev});
     QString error;
-    if (CommitProgramSet(files, error))
+    if (CommitProgramSet(l.Files().CommitRecord, files, error))
         return true;
     l.Link().UserPrompts().Tell(ErrorMessageText(kErrPathAccess, error), kUploadError,
                                 PromptIcon::Information);
@@ -130,6 +129,18 @@ bool ReadUploadBoardType(LinkAccess& l, bool* empty) {
     l.Files().FileBoardCode = uint8_t(field[0]);
     l.Files().FileBoardName = BoardTypeName(l.Files().FileBoardCode);
     return true;
+}
+
+// A high address byte of FFH is the attention byte, which the board takes for the start of a
+// new mode selection: the top page of the address space cannot be read over the link.
+constexpr uint32_t kFirstUnreadableAddress = 0xFF00;
+
+// The board type named by the set's program file; nothing when it names none (the step that
+// reads it later says why).
+std::optional<int> FileBoardCode(const QString& programFile) {
+    const std::optional<QByteArray> data = ReadFileHead(programFile, 64 * 1024, nullptr);
+    const QByteArray field = data ? FirstField(*data) : QByteArray();
+    return field.isEmpty() ? std::nullopt : std::optional<int>(uint8_t(field[0]));
 }
 
 } // namespace
@@ -172,11 +183,33 @@ ProgramTransfer::Step ProgramUpload::Begin() {
     l.Transfer().CurrentProgramAdd = QStringLiteral(" ");
     if (!l.Transfer().InUploadMode)
         return End(Step::Failed, QStringLiteral("the link was not set for an upload"));
+    if (RefusedTopPage())
+        return End(Step::Failed);
     if (RefusedOffline(kUpload))
         return End(Step::Failed);
     l.Transfer().ReadingIdent = true;
     mPhase = Phase::IdentRead;
     return Step::Continue;
+}
+
+// A board whose program area reaches the top page cannot be uploaded whole: refused before
+// anything is read, so that no file set is made that would later load an incomplete program.
+bool ProgramUpload::RefusedTopPage() {
+    const std::optional<int> code = FileBoardCode(Access().Files().ProgramFile);
+    if (!code)
+        return false;
+    const ProgramArea area = ProgramAreaOf(*code);
+    if (area.length == 0 || area.start + area.length <= kFirstUnreadableAddress)
+        return false;
+    mLink.UserPrompts().Tell(
+        QStringLiteral("The program of a %1 board cannot be uploaded: its addresses %2 to %3 "
+                       "cannot be read over the link, since a high address byte of FFH is the "
+                       "board's attention byte.\r\n\r\nNothing was read and no file was "
+                       "written.")
+            .arg(BoardTypeName(*code), AddressText(kFirstUnreadableAddress),
+                 AddressText(area.start + area.length - 1)),
+        kUpload, PromptIcon::Warning);
+    return true;
 }
 
 ProgramTransfer::Step ProgramUpload::ReadIdent() {

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QSysInfo>
+#include <QThread>
 
 #include <optional>
 
@@ -34,6 +37,7 @@ constexpr int kErrNoDevice = kPortErrorNoDevice;
 constexpr int kErrPortBusy = kPortErrorBusy;
 constexpr int kErrPortUnavailable = kPortErrorUnavailable;
 constexpr int kWriteTimeoutMs = 2000;
+constexpr int kEmptyLockGraceMs = 100;
 const QString kSource = QStringLiteral("QUARVELTA.SerialPort");
 
 struct LineSettings {
@@ -116,21 +120,73 @@ QStringList LockFileCandidates(const QString& device) {
     return paths;
 }
 
+// Who a lock file names: its first line is the holder's process number, its third (when there
+// is one) the holder's host.
+struct LockHolder {
+    qint64 pid = 0;
+    bool alive = false; // or on another host, which cannot be asked
+};
+
+std::optional<LockHolder> ReadLockHolder(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> lines = f.read(1024).split('\n');
+    LockHolder h;
+    h.pid = lines.value(0).trimmed().toLongLong();
+    const QString host = QString::fromLocal8Bit(lines.value(2).trimmed());
+    h.alive = (h.pid > 0 && (kill(pid_t(h.pid), 0) == 0 || errno == EPERM)) ||
+              (!host.isEmpty() && host != QSysInfo::machineHostName());
+    return h;
+}
+
+// Whether the lock file names no running program: empty (its writer was killed before it could
+// write its process number), without a number, or naming a process that is gone. A lock file
+// being written this moment is empty for microseconds, so an empty one is looked at twice.
+bool IsStaleLock(const QString& path) {
+    std::optional<LockHolder> h = ReadLockHolder(path);
+    if (h && h->pid <= 0 && QFileInfo(path).size() == 0) {
+        QThread::msleep(kEmptyLockGraceMs);
+        h = ReadLockHolder(path);
+    }
+    return h && !h->alive;
+}
+
+// Removes the stale lock files of the device (and a stale marker of a removal that was cut
+// short), holding that marker's lock meanwhile as every remover of lock files does; true when
+// one was removed. A lock that cannot be removed is described in *stuck.
+bool RemoveStaleLocks(const QString& device, QString* stuck) {
+    bool removed = false;
+    for (const QString& path : LockFileCandidates(device)) {
+        if (!QFileInfo::exists(path) || !IsStaleLock(path))
+            continue;
+        const QString marker = path + QStringLiteral(".rmlock");
+        QLockFile removal(marker);
+        if (!removal.tryLock(0) && IsStaleLock(marker) && QFile::remove(marker))
+            removal.tryLock(0);
+        if (!removal.isLocked())
+            continue; // another program is removing it right now
+        QFile lock(path);
+        if (IsStaleLock(path) && !lock.remove() && lock.exists()) {
+            *stuck = QStringLiteral("the lock file %1 was left by a program that is no longer "
+                                    "running and cannot be removed (%2); delete it.")
+                         .arg(path, lock.errorString());
+            return false;
+        }
+        removed = true;
+    }
+    return removed;
+}
+
 // QSerialPort calls every refused lock a "permission error"; say who holds the port instead.
 QString DescribeLockFailure(const QString& device) {
     for (const QString& path : LockFileCandidates(device)) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const qint64 pid = f.readLine(64).trimmed().toLongLong();
-        if (pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM))
+        const std::optional<LockHolder> h = ReadLockHolder(path);
+        if (h && h->alive)
             return QStringLiteral("the port is in use by another program (process %1 holds the "
                                   "lock file %2).")
-                .arg(pid)
+                .arg(h->pid)
                 .arg(path);
-        return QStringLiteral("the lock file %1 was left by a program that is no longer running "
-                              "and cannot be removed; delete it.")
-            .arg(path);
     }
     return QStringLiteral("no lock file can be created for the port (no writable lock folder "
                           "such as /var/lock).");
@@ -239,6 +295,15 @@ bool QtSerialLink::ApplySettings(PortError& error) {
     return true;
 }
 
+bool QtSerialLink::OpenDevice() {
+    if (!mPort.open(QIODevice::ReadWrite))
+        return false;
+#ifdef Q_OS_LINUX
+    RequestLowLatency(mPort.handle(), DeviceName());
+#endif
+    return true;
+}
+
 bool QtSerialLink::Open(PortError& error) {
     if (mPort.isOpen()) {
         error = MakeError(kErrPortBusy, QStringLiteral("the port is already open."));
@@ -247,16 +312,20 @@ bool QtSerialLink::Open(PortError& error) {
     if (!ApplySettings(error))
         return false;
     mPort.setPortName(DeviceName());
-    if (mPort.open(QIODevice::ReadWrite)) {
-#ifdef Q_OS_LINUX
-        RequestLowLatency(mPort.handle(), DeviceName());
-#endif
+    if (OpenDevice())
         return true;
-    }
     const QString qtReason = mPort.errorString();
     const bool lockRefused = mPort.error() == QSerialPort::PermissionError;
     mPort.clearError();
 #ifdef Q_OS_UNIX
+    // A lock file that names no running program was left by one that was killed: it goes,
+    // and the port is tried once more.
+    QString stuckLock;
+    if (lockRefused && RemoveStaleLocks(DeviceName(), &stuckLock)) {
+        if (OpenDevice())
+            return true;
+        mPort.clearError();
+    }
     // QSerialPort loses the system's reason (and reports a held lock file as a permission
     // problem): try the device once more to learn why.
     const QByteArray path = DeviceName().toLocal8Bit();
@@ -274,7 +343,8 @@ bool QtSerialLink::Open(PortError& error) {
         return false;
     }
     if (lockRefused) {
-        error = MakeError(kErrPortBusy, DescribeLockFailure(DeviceName()));
+        error = MakeError(kErrPortBusy,
+                          stuckLock.isEmpty() ? DescribeLockFailure(DeviceName()) : stuckLock);
         return false;
     }
 #else

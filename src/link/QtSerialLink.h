@@ -38,6 +38,8 @@ public:
 
 private:
     bool ApplySettings(PortError& error);
+    // Opens the device as it is set (with low latency asked for); false as QSerialPort says.
+    bool OpenDevice();
     // Takes what the system already holds into QSerialPort's buffer, without waiting.
     void PullWaiting();
     // After a failed wait or transfer: a line that has gone away closes the port.

@@ -1,5 +1,6 @@
 // RSComm: the link object, its settings file and the opening and closing of the connection.
 #include "link/RSComm.h"
+#include "link/AtomicSave.h"
 #include "link/ErrorMessage.h"
 #include "link/Prompts.h"
 #include "link/RSCommObserved.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -42,12 +42,10 @@ bool RSComm::WriteSettingsFile(QString& error) {
         error = *problem;
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        f.write(QStringLiteral("%1,%2\r\n").arg(mPortNumber).arg(mPortSpeed).toLatin1()) < 0 ||
-        !f.commit()) {
+    if (const std::optional<QString> why = SaveAtomically(
+            path, QStringLiteral("%1,%2\r\n").arg(mPortNumber).arg(mPortSpeed).toLatin1())) {
         mSettingsError = kErrPathAccess;
-        error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
+        error = QStringLiteral("Cannot write %1: %2").arg(path, *why);
         return false;
     }
     return true;

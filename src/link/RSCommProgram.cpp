@@ -30,6 +30,8 @@ void RSComm::DownloadFile(const QString& KDX_FileName) {
     if (!QFileInfo::exists(KDX_FileName)) // anything else there is refused by the reader
         return;
     mFileSet.Derive(KDX_FileName);
+    if (!mFileSet.Settle(QStringLiteral("RSComm-Download File"), mPrompts))
+        return;
     QByteArray field;
     if (!mFileSet.ReadProgramFirstField(field, QStringLiteral("RSComm-Download File"), mPrompts))
         return;
@@ -81,6 +83,7 @@ void RSComm::UploadFile(const QString& KDX_FileName) {
         return;
     Guard busy(*this);
     mFileSet.Derive(KDX_FileName);
+    mFileSet.Settle(QStringLiteral("RSComm UploadFile"), mPrompts);
     const QFileInfo fi(KDX_FileName);
     if (!fi.isFile() || fi.size() == 0)
         return;

@@ -1,7 +1,9 @@
 // quarvelta-cli killed (SIGKILL) while it uploads into files, against quarvelta-boardsim on a
 // pseudo-terminal: every file it writes is afterwards the old one or the complete new one,
 // never a part of either, and nothing is left beside it but, at worst, the temporary file of
-// an atomic save cut short between its two last steps.
+// an atomic save cut short between its two last steps (which the next save removes). A program
+// file set is replaced as one unit: after the next load it is the whole old set or the whole
+// new one, and nothing else is beside it.
 //
 // Two ways to stop it: at random moments of the whole run (a fixed seed), and exactly before
 // each file-system step of the commit, with strace's syscall fault injection, since the commit
@@ -9,6 +11,8 @@
 #include "E2eSupport.h"
 #include "data/DataSet.h"
 #include "data/SetupFile.h"
+#include "link/RSComm.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,11 +83,16 @@ protected:
     }
 
     // Entries beside the files that are none of them: a cut-short atomic save may leave its
-    // temporary file ("NAME.XXXXXX"), which is counted; anything else fails.
+    // temporary file ("NAME.XXXXXX...") and a replacement of a program set its commit record,
+    // which are counted; anything else fails.
     void ExpectNoStrayFiles(const std::map<QString, QByteArray>& old, const char* when) {
-        for (const QString& e : QDir(dir.path()).entryList(QDir::Files)) {
+        for (const QString& e : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
             if (e == u"P.kdx" || old.count(e) != 0)
                 continue;
+            if (e == u"P.commit") {
+                ++mRecords;
+                continue;
+            }
             const bool saveTemp = std::any_of(old.begin(), old.end(), [&](const auto& f) {
                 return QRegularExpression(QRegularExpression::escape(f.first) +
                                           QStringLiteral("\\.[A-Za-z0-9]{6}"))
@@ -113,6 +122,33 @@ protected:
         return ms;
     }
 
+    // Nothing beside the files but the files (after a save or load that cleaned up).
+    void ExpectOnlyTheFiles(const std::map<QString, QByteArray>& old, const std::string& when) {
+        for (const QString& e : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(e == u"P.kdx" || old.count(e) != 0)
+                << when << ": " << e.toStdString() << " is still there";
+    }
+
+    // The next start loads the set (as File > Download Program does before it asks; whether
+    // the download takes it then depends on the board type alone): it finds the whole old set
+    // or the whole new one, and nothing else beside it.
+    void ExpectAWholeSetAtTheNextLoad(const std::map<QString, QByteArray>& old,
+                                      const std::string& when) {
+        {
+            SteadyClock clock;
+            ScriptedPrompts prompts;
+            RSComm link(prompts, clock, dir.path());
+            link.DownloadFile(Path(QStringLiteral("P.kdx")));
+        }
+        const std::map<QString, State> states = States(old);
+        const State first = states.begin()->second;
+        for (const auto& [name, state] : states)
+            EXPECT_TRUE(state == first && (state == State::Old || state == State::New))
+                << when << ", after the next load: " << name.toStdString() << " is " << Name(state)
+                << ", " << states.begin()->first.toStdString() << " is " << Name(first);
+        ExpectOnlyTheFiles(old, when + ", after the next load");
+    }
+
     static QStringList Device(const BoardSim& sim) {
         return {QStringLiteral("--device"), sim.Device()};
     }
@@ -133,9 +169,10 @@ protected:
     }
 
     // Kills the command at random moments of its run, from the old files each time; every
-    // file must be old or new afterwards (the revision file may also be missing).
+    // file must be old or new afterwards (the revision file may also be missing), and a program
+    // set whole at the next load.
     void RandomKills(const QStringList& command, const std::map<QString, QByteArray>& old,
-                     const QStringList& simArgs) {
+                     const QStringList& simArgs, bool programSet = false) {
         const qint64 runMs = CleanRun(command, old, simArgs);
         std::mt19937 random(20240613);
         std::uniform_int_distribution<int> moment(0, int(runMs + runMs / 10));
@@ -151,6 +188,8 @@ protected:
                             (state == State::Absent && name.endsWith(u".rev")))
                     << when << ": " << name.toStdString() << " is " << Name(state);
             ExpectNoStrayFiles(old, when.c_str());
+            if (programSet)
+                ExpectAWholeSetAtTheNextLoad(old, when);
         }
         EXPECT_GT(killed, 0); // the moments were not all after the end
     }
@@ -158,6 +197,7 @@ protected:
     QTemporaryDir dir;
     std::map<QString, QByteArray> mNew;
     int mSaveTemps = 0;
+    int mRecords = 0;
 };
 
 const QByteArray kOldRev = "OLD1<0:\r\n";
@@ -181,7 +221,24 @@ TEST_F(CrashSafetyTest, KilledDuringProgramUploadEachFileIsOldOrNew) {
                 {{QStringLiteral("P.hex"), kOldHex},
                  {QStringLiteral("P.lcf"), kOldLcf},
                  {QStringLiteral("P.rev"), kOldRev}},
-                {QStringLiteral("--board-type"), QStringLiteral("8")});
+                {QStringLiteral("--board-type"), QStringLiteral("8")}, true);
+}
+
+// A program killed while it opened the port leaves an empty lock file (it was killed before it
+// wrote its process number into it): the next start removes it and gets the port.
+TEST_F(CrashSafetyTest, AnEmptyLockFileLeftByAKilledStartDoesNotRefuseTheNextStart) {
+    BoardSim sim({QStringLiteral("--board-type"), QStringLiteral("8")});
+    QString name = sim.Device().mid(5);
+    const QString lock = QStringLiteral("/var/lock/LCK..") + name.replace(u'/', u'_');
+    QFile f(lock);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        GTEST_SKIP() << "the lock folder /var/lock cannot be written here";
+    f.close();
+    const CliResult r = RunCli(dir.path(), Device(sim) + QStringList{QStringLiteral("board")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("lock file"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(lock)); // gone with the run that held it
+    RemoveStaleLock(sim.Device());
 }
 
 // --- Kills at each step of the commit ---
@@ -269,9 +326,22 @@ protected:
             BoardSim sim(simArgs);
             Traced(sim, command, step);
             r.push_back({step, States(old)});
-            ExpectNoStrayFiles(old, qPrintable(QStringLiteral("killed before ") + step.line));
+            const std::string when = ("killed before " + step.line).toStdString();
+            ExpectNoStrayFiles(old, when.c_str());
+            NextStart(sim, command, old, when);
         }
         return r;
+    }
+
+    // After the kill: a program set is whole at the next load; a plain save cut short leaves
+    // nothing once the file is saved again.
+    void NextStart(const BoardSim& sim, const QStringList& command,
+                   const std::map<QString, QByteArray>& old, const std::string& when) {
+        if (old.count(QStringLiteral("P.rev")) != 0)
+            return ExpectAWholeSetAtTheNextLoad(old, when);
+        const CliResult again = RunCli(dir.path(), Device(sim) + command);
+        EXPECT_EQ(again.status, 0) << when << ", run again: " << again.err.toStdString();
+        ExpectOnlyTheFiles(old, when + ", run again");
     }
 
     QString mStrace;
@@ -307,6 +377,8 @@ std::map<QString, QByteArray> OldProgramSet() {
             {QStringLiteral("P.rev"), kOldRev}};
 }
 
+// Each file is old or new right after the kill (the revision file may be missing meanwhile),
+// and the next load finds the whole old or the whole new set (KillAtEachStep checks that).
 TEST_F(CommitStepTest, EachProgramFileIsOldOrNewAtEveryStep) {
     WriteAll(Path("P.kdx"), "9,KALDEX PROGRAM\r\n");
     for (const auto& [step, states] :
@@ -316,6 +388,7 @@ TEST_F(CommitStepTest, EachProgramFileIsOldOrNewAtEveryStep) {
             EXPECT_TRUE(state == State::Old || state == State::New ||
                         (state == State::Absent && name.endsWith(u".rev")))
                 << Describe(step, states);
+    EXPECT_GT(mRecords, 0); // some kills came while the commit record was there
 }
 
 // The download takes the revision file for the identity of the HEX file beside it: a set

@@ -23,7 +23,7 @@
 namespace quarvelta::test {
 namespace {
 
-enum class Op { UploadAll, DownloadAll, ProgramDownload, ProgramUpload };
+enum class Op { UploadAll, DownloadAll, ProgramDownload, ProgramUpload, ProgramUploadTopPage };
 
 // What the board's memory must be after the run.
 enum class Board {
@@ -121,7 +121,9 @@ QStringList Prepare(Op op, const QString& dir) {
         return {QStringLiteral("--yes"), QStringLiteral("program-download"), path("P.kdx")};
     }
     case Op::ProgramUpload:
-        WriteFile(path("P2.kdx"), "4,program\r\n");
+    case Op::ProgramUploadTopPage:
+        // Board type 2's program area reaches FFFFH, which the link cannot address.
+        WriteFile(path("P2.kdx"), op == Op::ProgramUpload ? "4,program\r\n" : "2,program\r\n");
         WriteFile(path("P2.rev"), "OLD\r\n");
         WriteFile(path("P2.hex"), ":00000001FF\r\n");
         return {QStringLiteral("program-upload"), path("P2.kdx")};
@@ -286,6 +288,13 @@ const MatrixCase kCases[] = {
      "Program Upload Complete!"},
     {"ProgramUpload_Killed", Op::ProgramUpload, Opts({"--exit-after", "8000"}), true,
      Board::Initial, "Program Upload Not Complete!"},
+    // Refused before anything is read (it used to read for two minutes, then fail at FF00H).
+    {"ProgramUpload_TopPageUnreadable",
+     Op::ProgramUploadTopPage,
+     {},
+     true,
+     Board::Initial,
+     "cannot be read over the link"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, FaultMatrix, ::testing::ValuesIn(kCases),

@@ -3,6 +3,9 @@
 #include "link/RSComm.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -110,6 +113,56 @@ TEST_F(SerialLinkTest, PortInUseIsReportedAsBusyNotAsAPermissionProblem) {
             << d.toStdString();
     }
     EXPECT_FALSE(d.contains(QStringLiteral("ermission"))) << d.toStdString();
+}
+
+// A program killed while it opened the port leaves a lock file that names nobody (empty: it was
+// killed before it wrote its process number) or a process that is gone: the next open removes
+// it and goes on; a lock of a running program refuses the port and names that program.
+TEST_F(SerialLinkTest, ALockFileThatNamesNoRunningProgramIsRemoved) {
+    QProcess finished;
+    finished.start(QStringLiteral("true"));
+    ASSERT_TRUE(finished.waitForFinished(10000));
+    const qint64 gonePid = finished.processId() > 0 ? finished.processId() : 0;
+    QProcess running; // another program that holds the port
+    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    const QByteArray runningPid = QByteArray::number(running.processId());
+    struct LockCase {
+        const char* name;
+        QByteArray content;
+        bool refused;
+    };
+    const LockCase cases[] = {
+        {"empty", "", false},
+        {"no number", "garbage\n", false},
+        {"a process that is gone", QByteArray::number(gonePid) + "\nquarvelta-cli\n", false},
+        {"a running program", runningPid + "\nsleep\n" + QSysInfo::machineHostName().toLatin1(),
+         true},
+    };
+    for (const LockCase& c : cases) {
+        Pty pty;
+        const QString lock =
+            QStringLiteral("/var/lock/LCK..") + pty.device.mid(5).replace(u'/', u'_');
+        QFile f(lock);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            GTEST_SKIP() << "the lock folder /var/lock cannot be written here";
+        f.write(c.content);
+        f.close();
+        QtSerialLink port(clock, pty.device);
+        PortError error;
+        EXPECT_EQ(port.Open(error), !c.refused)
+            << c.name << ": " << error.description.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(error.description.contains(QStringLiteral("in use by another program")) &&
+                        error.description.contains(QString::fromLatin1(runningPid)))
+                << c.name << ": " << error.description.toStdString();
+            EXPECT_TRUE(QFile::exists(lock)) << c.name;
+        }
+        port.Close();
+        QFile::remove(lock);
+    }
+    running.kill();
+    running.waitForFinished(10000);
 }
 
 TEST_F(SerialLinkTest, HungUpPeerClosesThePort) {

@@ -1,6 +1,7 @@
 // The link's traffic as the monitor and the trace file see it: one line per operation with its
 // bytes and result, the passcode masked, and the likely causes when the board does not answer.
 #include "link/LinkTrace.h"
+#include "link/LinkMonitorModel.h"
 #include "link/LinkTraceFile.h"
 #include "link/ProgramFileHelpers.h"
 #include "support/LinkFixture.h"
@@ -29,8 +30,8 @@ protected:
                 r.push_back(l);
         return r;
     }
-    static QString Out(const LinkTraceLine& l) { return BytesText(l.out, l.masked); }
-    static QString In(const LinkTraceLine& l) { return BytesText(l.in, l.masked); }
+    static QString Out(const LinkTraceLine& l) { return OutBytesText(l); }
+    static QString In(const LinkTraceLine& l) { return InBytesText(l); }
     void OpenQuietly() {
         Open();
         lines.clear();
@@ -249,6 +250,57 @@ TEST_F(LinkTraceTest, APasscodeWriteShowsStarsForItsValueAndBytesAlsoInTheTraceF
             EXPECT_TRUE(line.contains(QStringLiteral("****"))) << line.toStdString();
         }
     EXPECT_EQ(passcodeLines, 4); // the bit write reads its byte first
+}
+
+// The board answers a passcode byte so late that the link has given up on the write: the answer
+// arrives during the next operation. It stays masked there, in the monitor and in the file.
+TEST_F(LinkTraceTest, APasscodeByteAnsweredLateStaysMaskedInTheLineItLandsIn) {
+    const QString path = dir.path() + QStringLiteral("/trace.txt");
+    LinkTraceFile file;
+    ASSERT_TRUE(file.Open(path, base, nullptr));
+    trace.AddSink([&](const LinkTraceLine& l) { file.Append(l); });
+    board.PokeWord(690, 480); // 01 E0
+    OpenQuietly();
+    // 57799 is E1C7 hexadecimal: E1 at 1299, C7 at 1298. The echo of C7 (the sixth byte the
+    // board receives: attention, mode, two address bytes, C7... counted from the write's
+    // mode switch on) comes after the link has asked and was told Cancel.
+    board.Faults().replyDelay = std::chrono::seconds(6);
+    board.Faults().slowEvery = board.BytesReceived() + 5;
+    link.RSWrite(QStringLiteral("W1298"), QStringLiteral("57799"));
+    board.Faults().replyDelay = {};
+    ASSERT_TRUE(link.CommError);
+    link.CommError = false; // as Go Online in the Target Board window does
+    EXPECT_EQ(link.RSRead(QStringLiteral("W690")), QStringLiteral("480"));
+
+    bool lateLanded = false;
+    QStringList shown;
+    for (const LinkTraceLine& l : lines) {
+        const QString text = TraceLineText(l, base);
+        shown << text;
+        EXPECT_FALSE(text.contains(QStringLiteral("C7")) || text.contains(QStringLiteral("E1")) ||
+                     text.contains(QStringLiteral("57799")))
+            << text.toStdString();
+        if (!l.masked && l.maskedIn > 0) {
+            lateLanded = true;
+            EXPECT_TRUE(InBytesText(l).startsWith(QStringLiteral("**"))) << text.toStdString();
+            EXPECT_EQ(l.in.left(l.maskedIn), QByteArray(l.maskedIn, '\0'));
+        }
+    }
+    EXPECT_TRUE(lateLanded) << shown.join(u'\n').toStdString();
+    const QString saved = QString::fromUtf8(ReadFile(path));
+    EXPECT_FALSE(saved.contains(QStringLiteral("C7"))) << saved.toStdString();
+    // The link monitor's rows, as the window shows them.
+    LinkMonitorModel monitor(base);
+    for (const LinkTraceLine& l : lines)
+        monitor.Add(l);
+    monitor.Commit();
+    ASSERT_EQ(monitor.rowCount(), int(lines.size()));
+    for (int row = 0; row < monitor.rowCount(); ++row)
+        for (const int column : {LinkMonitorModel::kOut, LinkMonitorModel::kIn}) {
+            const QString cell = monitor.index(row, column).data().toString();
+            EXPECT_FALSE(cell.contains(QStringLiteral("C7")) || cell.contains(QStringLiteral("E1")))
+                << "row " << row << ": " << cell.toStdString();
+        }
 }
 
 TEST_F(LinkTraceTest, ProgramRecordsWithTheirSums) {

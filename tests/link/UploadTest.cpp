@@ -106,22 +106,29 @@ TEST_F(UploadTest, PlsBoardGivesOnlyTheEndRecord) {
 }
 
 // Board type 2's area ends at FFFF, but the board takes a high address byte of 0xFF as
-// attention: FF00..FFFF cannot be read byte by byte, so the upload stops there and says so.
-TEST_F(UploadTest, UnreadableTopPageStopsWithoutTouchingTheOldSet) {
+// attention: FF00..FFFF cannot be read over the link. The upload says so before it reads
+// anything, and makes no file set that would later load a program without its top page.
+TEST_F(UploadTest, UnreadableTopPageIsRefusedBeforeAnythingIsRead) {
     WriteKdx('2');
     WriteOldSet();
     Open();
+    const int64_t received = board.BytesReceived();
     Upload();
-    ASSERT_FALSE(prompts.Messages().empty());
+    ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_EQ(prompts.Last().text,
-              QStringLiteral("Program Upload Not Complete!\r\n\r\nHEX file not created."));
-    EXPECT_EQ(prompts.Last().icon, PromptIcon::Error);
+              QStringLiteral("The program of a P6132 board cannot be uploaded: its addresses "
+                             "FF00H to FFFFH cannot be read over the link, since a high address "
+                             "byte of FFH is the board's attention byte.\r\n\r\nNothing was read "
+                             "and no file was written."));
+    EXPECT_EQ(prompts.Last().icon, PromptIcon::Warning);
     EXPECT_EQ(prompts.Last().title, QStringLiteral("Program Upload"));
-    EXPECT_EQ(link.CurrentProgramAdd(), QStringLiteral("FF00H"));
-    EXPECT_EQ(link.TransferRecordsDone(), (0xFF00 - 0x5000) / 16);
-    EXPECT_FALSE(link.OnlineMode);
+    EXPECT_EQ(board.BytesReceived(), received);
+    EXPECT_EQ(link.TransferRecordsDone(), 0);
+    EXPECT_FALSE(link.TransferComplete());
+    EXPECT_TRUE(link.OnlineMode);
     EXPECT_FALSE(link.InUploadMode());
     ExpectOldSet();
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/up")).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(UploadTest, LineLostWhileReadingLeavesTheOldSet) {
