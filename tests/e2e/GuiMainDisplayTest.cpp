@@ -66,9 +66,8 @@ TEST_F(GuiMainDisplay, FollowsTheModeBehindTheWindowInFront) {
         gui.KeysTo(dialog, {QStringLiteral("Return")});
     const QString target = gui.WaitForWindow(kTarget, 5000);
     ASSERT_FALSE(target.isEmpty()) << gui.Output();
-    EXPECT_TRUE(WaitForStrip(online.copy(online.width() / 2, 0, online.width() / 2,
-                                         online.height()),
-                             true))
+    EXPECT_TRUE(
+        WaitForStrip(online.copy(online.width() / 2, 0, online.width() / 2, online.height()), true))
         << "Reset Alarms did not come online behind the Target Board Interface";
     gui.KeysTo(target, {QStringLiteral("alt+o")});
     ASSERT_TRUE(gui.WaitForWindowGone(kTarget, target));
@@ -82,8 +81,7 @@ TEST_F(GuiMainDisplay, FollowsTheModeBehindTheWindowInFront) {
     gui.KeysTo(comm, {QStringLiteral("alt+s")});
     gui.Answer(QStringLiteral("^Comm Port Error$"), {QStringLiteral("Return")});
     ASSERT_FALSE(gui.WaitForWindow(QStringLiteral("^Comm Port Settings$"), 2000).isEmpty());
-    EXPECT_TRUE(WaitForStrip(offline))
-        << "the Main Display kept its online look behind Comm Port";
+    EXPECT_TRUE(WaitForStrip(offline)) << "the Main Display kept its online look behind Comm Port";
     gui.KeysTo(comm, {QStringLiteral("Escape")});
     ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Comm Port Settings$"), comm));
 
