@@ -96,12 +96,24 @@ TEST_F(GuiProgramDownload, AFailedRecordIsTheLastQuestion) {
     ChooseFile(set.Kdx());
     Answer(QStringLiteral("^Program Download$"), {QStringLiteral("Return")});
     Answer(QStringLiteral("^Program Download - \\[ABC\\]$"), {QStringLiteral("Return")});
-    // "Checksum Error, Program Download Halted!"
-    const QString failure = gui.WaitForWindow(QStringLiteral("^Program Download$"), 30000);
-    ASSERT_FALSE(failure.isEmpty()) << gui.Output();
+    // The progress window (its title names the download) shows first, alone for the second
+    // the link waits on the lost record; then "Checksum Error, Program Download Halted!" over it.
+    const QString title = QStringLiteral("^Program Download$");
+    const QString progress = gui.WaitForWindow(title);
+    ASSERT_FALSE(progress.isEmpty()) << gui.Output();
+    QString failure;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            for (const QString& id : gui.VisibleWindows(title))
+                if (id != progress)
+                    failure = id;
+            return !failure.isEmpty();
+        },
+        30000))
+        << gui.Output();
     const qsizetype traced = ReadFile(trace).size();
     gui.KeysTo(failure, {QStringLiteral("Return")});
-    ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Program Download$"), failure));
+    ASSERT_TRUE(gui.WaitForWindowGone(title, failure));
     // The link's own question would come about 5 s after the message, after three greetings.
     EXPECT_TRUE(
         gui.WaitForWindow(QStringLiteral("^WARNING - Communication Error!$"), 8000).isEmpty());
