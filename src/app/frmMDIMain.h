@@ -156,7 +156,7 @@ private:
     void UpdateDateTime();
     void LinkWaiting(bool waiting); // the link's wait hook
     void CloseChild(int i);
-    void Transfer(int mode);
+    void Transfer(int mode, bool verify);
     void RunProgramTransfer(int mode, bool verify = false);
     bool ChooseProgramFile(const QString& title);
     void ShowCaption(const QString& caption);
