@@ -159,7 +159,7 @@ private:
     // window holds its refresh.
     void ChildFollowsShell();
     void CloseChild(int i);
-    void Transfer(int mode);
+    void Transfer(int mode, bool verify);
     void RunProgramTransfer(int mode, bool verify = false);
     bool ChooseProgramFile(const QString& title);
     void ShowCaption(const QString& caption);

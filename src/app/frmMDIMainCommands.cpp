@@ -5,6 +5,7 @@
 #include "data/Passcode.h"
 #include "data/SetupFile.h"
 #include "data/ShiftExport.h"
+#include "data/ToolSettings.h"
 #include "data/modUtility.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
@@ -56,28 +57,37 @@ bool frmMDIMain::SwitchToOnline() {
 
 // --- Data transfers ---
 
+// The questions carry the "Verify data transfers" check box; the choice is kept for next time
+// and is what Compare with Controller uses.
 void frmMDIMain::UploadData(int index) {
-    if (!ConfirmTransfer(mPrompts, true))
+    bool verify = KeptVerifyDataTransfers(mU.ProgramDir());
+    if (!ConfirmTransfer(mPrompts, true, verify))
         return;
+    mCompare->KeepVerifyChoice(verify);
     mU.gUploadNOW = GeneralDateNow();
-    Transfer(index);
+    Transfer(index, verify);
 }
 
 void frmMDIMain::DownloadData(int index) {
-    if (!mCompare->ConfirmDownload(index))
+    bool verify = KeptVerifyDataTransfers(mU.ProgramDir());
+    if (!mCompare->ConfirmDownload(index, verify))
         return;
-    Transfer(index + 10);
+    mCompare->KeepVerifyChoice(verify);
+    Transfer(index + 10, verify);
 }
 
 void frmMDIMain::CompareWithController() {
     if (mShutDown || gRSComm->Busy())
         return;
+    bool verify = KeptVerifyDataTransfers(mU.ProgramDir());
     // The differences were just shown: the question comes without the offer to show them.
-    if (mCompare->CompareWithController() && ConfirmTransfer(mPrompts, false))
-        Transfer(kDownloadAll);
+    if (!mCompare->CompareWithController(verify) || !ConfirmTransfer(mPrompts, false, verify))
+        return;
+    mCompare->KeepVerifyChoice(verify);
+    Transfer(kDownloadAll, verify);
 }
 
-void frmMDIMain::Transfer(int mode) {
+void frmMDIMain::Transfer(int mode, bool verify) {
     if (!SwitchToOnline())
         return;
     mU.gTransferMode = int16_t(mode);
@@ -90,6 +100,7 @@ void frmMDIMain::Transfer(int mode) {
     if (mU.gTransferCancelled)
         return;
     frmProcessing progress(*gRSComm, mU, mPrompts, this);
+    progress.SetVerify(verify);
     RunModal(progress);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/ControllerCompare.h"
 #include "data/DataTransfer.h"
+#include "data/ToolSettings.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 #include "ui/ShellContext.h"
@@ -13,28 +14,33 @@ namespace quarvelta {
 CompareCommands::CompareCommands(ShellContext& shell, QWidget* parent)
     : mShell(shell), mParent(parent) {}
 
-bool CompareCommands::CompareWithController() {
+bool CompareCommands::CompareWithController(bool verify) {
     if (!mShell.SwitchToOnline())
         return false;
-    return ShowDifferences(kUploadAll) == Outcome::Download;
+    return ShowDifferences(kUploadAll, verify) == Outcome::Download;
 }
 
-bool CompareCommands::ConfirmDownload(int index) {
+bool CompareCommands::ConfirmDownload(int index, bool& verify) {
     Prompts& prompts = mShell.UserPrompts();
     for (;;) {
         Prompts::Extras extras;
         // Offline there is nothing to read the differences from.
         if (mShell.Link().OnlineMode)
             extras.offer = QString::fromLatin1(kOfferCaption);
+        extras.checkBox = QString::fromLatin1(kVerifyCheckBox);
+        extras.checked = verify;
         const PromptAnswer a =
             prompts.AskWithExtras(DownloadConfirmText(), QString::fromLatin1(kDownloadTitle),
                                   PromptIcon::Question, PromptButtons::YesNo, extras);
+        verify = extras.checked;
         if (!extras.offerTaken)
             return a == PromptAnswer::Yes;
-        switch (ShowDifferences(index)) {
+        KeepVerifyChoice(verify);
+        switch (ShowDifferences(index, verify)) {
         case Outcome::Download:
             return true;
-        case Outcome::Failed: // the progress window has said so; the tool goes offline
+        case Outcome::Failed: // the progress window has said so (after a lost board the tool
+                              // goes offline)
             return false;
         case Outcome::Closed:
             break; // the question again
@@ -42,11 +48,21 @@ bool CompareCommands::ConfirmDownload(int index) {
     }
 }
 
-CompareCommands::Outcome CompareCommands::ShowDifferences(int uploadMode) {
+void CompareCommands::KeepVerifyChoice(bool verify) {
+    if (const std::optional<QString> why =
+            KeepVerifyDataTransfers(mShell.Utility().ProgramDir(), verify))
+        mShell.UserPrompts().Tell(QStringLiteral("The choice \"Verify data transfers\" could not "
+                                                 "be kept for the next transfer:\r\n") +
+                                      *why,
+                                  QStringLiteral("QUARVELTA"), PromptIcon::Information);
+}
+
+CompareCommands::Outcome CompareCommands::ShowDifferences(int uploadMode, bool verify) {
     const modUtility& u = mShell.Utility();
     modUtility scratch;
     PrepareReadBack(scratch, u.gDataSet, uploadMode);
     frmProcessing progress(mShell.Link(), scratch, mShell.UserPrompts(), mParent);
+    progress.SetVerify(verify);
     mShell.RunModal(progress);
     if (progress.Result() == DataTransfer::Step::Cancelled)
         return Outcome::Closed;

@@ -103,25 +103,45 @@ struct TransferOutcome {
     int withoutAddress = 0; // items a short file names no address for
     QList<int> refused;     // items whose address or value the link refused
     int stoppedAt = -1;     // the item that failed, if the transfer failed
+    bool verifying = false; // it failed in the second pass of a verified transfer
 };
+
+// What a verified transfer found: each item that differs, and what that means.
+void PrintDifferences(Session& s, const DataTransfer& t) {
+    for (const VerifyDifference& d : t.Differences())
+        s.Err() << "quarvelta-cli: " << t.DifferenceText(d) << '\n';
+    const bool upload = IsUpload(t.Mode());
+    s.Err() << QString::fromLatin1(upload ? "quarvelta-cli: %1 item(s) read differently the second "
+                                            "time: their values are not known\n"
+                                          : "quarvelta-cli: %1 item(s) read back differently from "
+                                            "what was written: download again before the machine "
+                                            "runs\n")
+                   .arg(t.Differences().size());
+    s.Err().flush();
+}
 
 // Runs the transfer item by item with a progress line, and sorts every item by how the link
 // took it: an item the link refused moves on like any other, but it was not transferred.
-TransferOutcome Transfer(Session& s, modUtility& u, int mode, const LabelRange& range) {
+TransferOutcome Transfer(Session& s, modUtility& u, int mode, const LabelRange& range,
+                         bool verify) {
     u.gLabelFrom = range.from;
     u.gLabelTo = range.to;
     DataTransfer t(s.Link(), u);
+    t.SetVerify(verify);
     TransferOutcome o;
     if (!t.Start(mode))
         return o;
     int current = t.CurrentItem();
+    const int passes = verify ? 2 : 1;
     o.step = t.RunToEnd([&] {
         if (StopRequested())
             t.Cancel(); // seen before the next item: the one in progress is complete
         const int i = std::min(t.CurrentItem(), kDataCount);
-        s.Progress(t.Progress(), t.Plan().last - t.Plan().first + 1, u.gDataSet.Address[size_t(i)]);
-        if (t.CurrentItem() == current)
-            return; // the same item again (link busy), or the transfer ended at it
+        s.Progress(t.Progress(), passes * (t.Plan().last - t.Plan().first + 1),
+                   u.gDataSet.Address[size_t(i)]);
+        if (t.CurrentItem() == current || t.Verifying())
+            return; // the same item again (link busy), the transfer ended at it, or the second
+                    // pass (every item is sorted by then)
         const LinkResult r = s.Link().LastResult();
         if (u.gDataSet.Address[size_t(current)].isEmpty())
             ++o.withoutAddress;
@@ -132,10 +152,14 @@ TransferOutcome Transfer(Session& s, modUtility& u, int mode, const LabelRange& 
         current = t.CurrentItem();
     });
     s.ProgressDone();
-    if (o.step != DataTransfer::Step::Finished)
-        o.stoppedAt = current;
+    if (o.step == DataTransfer::Step::Failed || o.step == DataTransfer::Step::Cancelled) {
+        o.verifying = t.Verifying();
+        o.stoppedAt = o.verifying ? t.CurrentItem() : current;
+    }
     if (o.step == DataTransfer::Step::Failed)
         ShowTransferError(s.UserPrompts());
+    if (o.step == DataTransfer::Step::NotVerified)
+        PrintDifferences(s, t);
     return o;
 }
 
@@ -164,8 +188,10 @@ int Summary(Session& s, const QString& path, const modUtility& u, const Transfer
                        .arg(o.withoutAddress)
                        .arg(path);
     if (o.step != DataTransfer::Step::Finished && o.stoppedAt >= 0 && o.stoppedAt <= kDataCount)
-        s.Err() << QStringLiteral("quarvelta-cli: stopped at item %1 (%2); %3 item(s) before it "
-                                  "were %4\n")
+        s.Err() << QString::fromLatin1(o.verifying ? "quarvelta-cli: stopped at item %1 (%2) while "
+                                                     "verifying; %3 item(s) had been %4\n"
+                                                   : "quarvelta-cli: stopped at item %1 (%2); %3 "
+                                                     "item(s) before it were %4\n")
                        .arg(o.stoppedAt)
                        .arg(u.gDataSet.Address[size_t(o.stoppedAt)])
                        .arg(o.moved)
@@ -177,8 +203,8 @@ int Summary(Session& s, const QString& path, const modUtility& u, const Transfer
 }
 
 // "PART FILE": the mode (upload numbering) and label range; the exit status of a bad call.
-std::optional<int> ParseCall(Session& s, const QString& command, int& mode, LabelRange& range) {
-    const QStringList& args = s.Opts().args;
+std::optional<int> ParseCall(Session& s, const QString& command, const QStringList& args, int& mode,
+                             LabelRange& range) {
     if (args.size() != 2)
         return ShowUsage(s, command);
     QString error;
@@ -192,9 +218,10 @@ std::optional<int> ParseCall(Session& s, const QString& command, int& mode, Labe
 int RunUpload(Session& s) {
     int mode = 0;
     LabelRange range;
-    if (const auto status = ParseCall(s, QStringLiteral("upload"), mode, range))
+    QStringList args = s.Opts().args;
+    const bool verify = TakeFlag(args, QStringLiteral("--verify"));
+    if (const auto status = ParseCall(s, QStringLiteral("upload"), args, mode, range))
         return *status;
-    const QStringList& args = s.Opts().args;
     modUtility u(s.Opts().programDir);
     u.InitDataSets();
     const QString path = args[1];
@@ -202,7 +229,7 @@ int RunUpload(Session& s) {
         return kFailed;
     if (!s.GoOnline())
         return kFailed;
-    const TransferOutcome o = Transfer(s, u, mode, range);
+    const TransferOutcome o = Transfer(s, u, mode, range, verify);
     if (o.step != DataTransfer::Step::Finished) {
         const int status = Summary(s, path, u, o, "read");
         return Fail(s, QStringLiteral("%1 was left as it was").arg(path), status);
@@ -217,9 +244,10 @@ int RunUpload(Session& s) {
 int RunDownload(Session& s) {
     int mode = 0;
     LabelRange range;
-    if (const auto status = ParseCall(s, QStringLiteral("download"), mode, range))
+    QStringList args = s.Opts().args;
+    const bool verify = TakeFlag(args, QStringLiteral("--verify"));
+    if (const auto status = ParseCall(s, QStringLiteral("download"), args, mode, range))
         return *status;
-    const QStringList& args = s.Opts().args;
     modUtility u(s.Opts().programDir);
     u.InitDataSets();
     if (!LoadFile(s, u, args[1]))
@@ -228,7 +256,7 @@ int RunDownload(Session& s) {
         return Fail(s, QStringLiteral("nothing was downloaded"));
     if (!s.GoOnline())
         return kFailed;
-    return Summary(s, args[1], u, Transfer(s, u, mode + 10, range), "downloaded");
+    return Summary(s, args[1], u, Transfer(s, u, mode + 10, range, verify), "downloaded");
 }
 
 int RunShow(Session& s) {
@@ -252,23 +280,31 @@ constexpr const char* kParts =
 
 const CliRegister kUpload({
     .name = QStringLiteral("upload"),
-    .usage = QStringLiteral("upload {setup|shift|labels[:FROM-TO]|all} FILE.sdt"),
+    .usage = QStringLiteral("upload {setup|shift|labels[:FROM-TO]|all} FILE.sdt [--verify]"),
     .summary = QStringLiteral("read that part from the controller into FILE; an existing FILE "
                               "keeps its other items, a new one starts from the defaults"),
     .run = RunUpload,
     .details = QString::fromLatin1(kParts) +
-               QStringLiteral(" FILE is written only when the whole part was read."),
+               QStringLiteral(" FILE is written only when the whole part was read (and, with "
+                              "--verify, read the same twice)."),
+    .options = {{QStringLiteral("--verify"), QString(),
+                 QStringLiteral("read every value a second time; exit 1 naming the items that "
+                                "differ between the two reads")}},
     .examples = {QStringLiteral("--device /dev/ttyUSB0 upload all press1.sdt"),
                  QStringLiteral("--simulate upload labels:5-7 labels.sdt")},
 });
 const CliRegister kDownload({
     .name = QStringLiteral("download"),
-    .usage = QStringLiteral("download {setup|shift|labels[:FROM-TO]|all} FILE.sdt"),
+    .usage = QStringLiteral("download {setup|shift|labels[:FROM-TO]|all} FILE.sdt [--verify]"),
     .summary = QStringLiteral("write that part of FILE to the controller (asks first; --yes "
                               "answers Yes)"),
     .run = RunDownload,
     .details = QString::fromLatin1(kParts),
-    .examples = {QStringLiteral("--yes --device /dev/ttyUSB0 download setup press1.sdt")},
+    .options = {{QStringLiteral("--verify"), QString(),
+                 QStringLiteral("read back every value written; exit 1 naming the items the "
+                                "controller does not hold")}},
+    .examples = {QStringLiteral("--yes --device /dev/ttyUSB0 download setup press1.sdt"),
+                 QStringLiteral("--yes --device /dev/ttyUSB0 download all press1.sdt --verify")},
 });
 const CliRegister kShow({
     .name = QStringLiteral("show"),

@@ -24,6 +24,7 @@ struct DiffArgs {
     QStringList files;
     SectionSet sections = kAllSections;
     ExportFormat format = ExportFormat::Text;
+    bool verify = false; // read the controller twice
 };
 
 QString ParseSections(const QString& value, SectionSet& sections) {
@@ -56,6 +57,8 @@ DiffArgs Parse(const QStringList& args, QString& error) {
             error = ParseFormat(args[++i], a.format);
         else if (arg.startsWith(u"--format="))
             error = ParseFormat(arg.mid(9), a.format);
+        else if (arg == u"--verify")
+            a.verify = true;
         else if (arg == u"--sections" || arg == u"--format")
             error = QStringLiteral("%1 needs a value").arg(arg);
         else if (arg.startsWith(u"--"))
@@ -65,6 +68,8 @@ DiffArgs Parse(const QStringList& args, QString& error) {
     }
     if (error.isEmpty() && (a.files.isEmpty() || a.files.size() > 2))
         error = QStringLiteral("diff takes one or two set-up files");
+    else if (error.isEmpty() && a.verify && a.files.size() == 2)
+        error = QStringLiteral("--verify reads the controller twice: it takes one set-up file");
     return a;
 }
 
@@ -164,16 +169,17 @@ void WriteDifferences(Session& s, ExportFormat format, const CompareResult& r, c
 // Reads the controller's values of the chosen sections with the file's addresses; the
 // comparison, or nothing (with the exit status in status) when the upload did not finish.
 std::optional<CompareResult> CompareController(Session& s, const DataSet& file, SectionSet sections,
-                                               int& unread, int& status) {
+                                               bool verify, int& unread, int& status) {
     status = kDiffTrouble;
     if (!s.GoOnline())
         return std::nullopt;
     modUtility scratch;
     PrepareReadBack(scratch, file, kUploadAll);
     DataTransfer t(s.Link(), scratch);
+    t.SetVerify(verify);
     const auto [first, last] = ItemSpan(sections);
     t.StartUpload(first, last);
-    const int total = last - first + 1;
+    const int total = (verify ? 2 : 1) * (last - first + 1);
     const DataTransfer::Step step = t.RunToEnd([&] {
         if (StopRequested())
             t.Cancel();
@@ -189,6 +195,17 @@ std::optional<CompareResult> CompareController(Session& s, const DataSet& file, 
                           .arg(at)
                           .arg(scratch.gDataSet.Address[size_t(at)]),
                       kStopped);
+        return std::nullopt;
+    }
+    if (step == DataTransfer::Step::NotVerified) {
+        for (const VerifyDifference& d : t.Differences())
+            s.Err() << "quarvelta-cli: " << t.DifferenceText(d) << '\n';
+        status =
+            Fail(s,
+                 QStringLiteral("%1 item(s) read differently the second time: the controller's "
+                                "values are not known, nothing was compared")
+                     .arg(t.Differences().size()),
+                 kDiffTrouble);
         return std::nullopt;
     }
     if (step != DataTransfer::Step::Finished) {
@@ -229,7 +246,8 @@ int RunDiff(Session& s) {
         r = CompareDataSets({&*first, nullptr}, {&*last, nullptr}, 0, kDataCount, a.sections);
     } else {
         int status = kDiffTrouble;
-        std::optional<CompareResult> c = CompareController(s, *last, a.sections, unread, status);
+        std::optional<CompareResult> c =
+            CompareController(s, *last, a.sections, a.verify, unread, status);
         if (!c)
             return status;
         r = std::move(*c);
@@ -251,7 +269,7 @@ int RunDiff(Session& s) {
 const CliRegister kDiff({
     .name = QStringLiteral("diff"),
     .usage = QStringLiteral("diff [A.sdt] B.sdt [--sections setup,shift,labels] "
-                            "[--format text|csv|json]"),
+                            "[--format text|csv|json] [--verify]"),
     .summary = QStringLiteral("what differs, item by item: the controller (read into memory) "
                               "or A against B; exit 0 equal, 1 different, 2 errors"),
     .run = RunDiff,
@@ -268,7 +286,10 @@ const CliRegister kDiff({
     .options = {{QStringLiteral("--sections"), QStringLiteral("LIST"),
                  QStringLiteral("compare only these: setup, shift, labels, comma-separated")},
                 {QStringLiteral("--format"), QStringLiteral("text|csv|json"),
-                 QStringLiteral("text (the default), csv or json: see below")}},
+                 QStringLiteral("text (the default), csv or json: see below")},
+                {QStringLiteral("--verify"), QString(),
+                 QStringLiteral("read the controller's values twice; exit 2 naming the items "
+                                "that differ between the two reads")}},
     .examples = {QStringLiteral("--device /dev/ttyUSB0 diff press1.sdt"),
                  QStringLiteral("diff old.sdt new.sdt --sections setup --format csv")},
 });

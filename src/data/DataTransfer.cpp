@@ -126,6 +126,18 @@ bool ConfirmTransfer(Prompts& prompts, bool upload) {
                        PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
 }
 
+bool ConfirmTransfer(Prompts& prompts, bool upload, bool& verify) {
+    Prompts::Extras extras;
+    extras.checkBox = QString::fromLatin1(kVerifyCheckBox);
+    extras.checked = verify;
+    const PromptAnswer a =
+        prompts.AskWithExtras(upload ? UploadConfirmText() : DownloadConfirmText(),
+                              QString::fromLatin1(upload ? kUploadTitle : kDownloadTitle),
+                              PromptIcon::Question, PromptButtons::YesNo, extras);
+    verify = extras.checked;
+    return a == PromptAnswer::Yes;
+}
+
 QString TransferErrorText() {
     return QStringLiteral("Error Processing Request\r\n\r\nProcess Not Complete");
 }
@@ -133,6 +145,11 @@ QString TransferErrorText() {
 void ShowTransferError(Prompts& prompts) {
     prompts.Tell(TransferErrorText(), QString::fromLatin1(kTransferErrorTitle),
                  PromptIcon::Warning);
+}
+
+void ShowVerifyFailure(Prompts& prompts, const DataTransfer& t) {
+    prompts.Tell(t.VerifyFailureText(), QString::fromLatin1(kTransferErrorTitle),
+                 IsUpload(t.Mode()) ? PromptIcon::Warning : PromptIcon::Error);
 }
 
 QString SwitchOnlineText() {
@@ -168,6 +185,9 @@ bool DataTransfer::Begin(int mode, const TransferPlan& plan) {
     mProgress = 0;
     mCancel = false;
     mTransferred.assign(size_t(kDataItemCount), false);
+    mExpected.assign(size_t(kDataItemCount), 0);
+    mDifferences.clear();
+    mVerifying = false;
     mDone = !mPlan.valid;
     mResult = Step::Finished;
     // A table shorter than the map (never built by this program) is brought to full size so
@@ -184,6 +204,24 @@ DataTransfer::Step DataTransfer::Finish(Step s) {
     return s;
 }
 
+int DataTransfer::Maximum() const {
+    return mPlan.maximum + (mVerify && mPlan.valid ? mPlan.last - mPlan.first + 1 : 0);
+}
+
+QString DataTransfer::StatusText() const {
+    if (mVerifying)
+        return IsUpload(mMode) ? QStringLiteral("Reading Again, Please Standby")
+                               : QStringLiteral("Reading Back, Please Standby");
+    return mPlan.status;
+}
+
+// The end of the items: with the second pass still to come, the next call starts it.
+DataTransfer::Step DataTransfer::Ended() {
+    if (mVerify && !mVerifying)
+        return Step::Continue;
+    return Finish(mDifferences.empty() ? Step::Finished : Step::NotVerified);
+}
+
 DataTransfer::Step DataTransfer::Next() {
     if (mDone)
         return mResult;
@@ -191,12 +229,16 @@ DataTransfer::Step DataTransfer::Next() {
         return Finish(Step::Failed);
     if (mCancel)
         return Finish(Step::Cancelled);
-    if (mNext > mPlan.last)
-        return Finish(Step::Finished);
-    const Step s = IsUpload(mMode) ? Upload(mNext) : Download(mNext);
+    if (mNext > mPlan.last) {
+        if (Ended() != Step::Continue)
+            return mResult;
+        mVerifying = true; // the second pass, from the first item again
+        mNext = mPlan.first;
+    }
+    const Step s = mVerifying ? Check(mNext) : IsUpload(mMode) ? Upload(mNext) : Download(mNext);
     if (s != Step::Continue)
         return Finish(s);
-    return mNext > mPlan.last ? Finish(Step::Finished) : Step::Continue;
+    return mNext > mPlan.last ? Ended() : Step::Continue;
 }
 
 DataTransfer::Step DataTransfer::RunToEnd(const std::function<void()>& onStep) {
@@ -209,29 +251,100 @@ DataTransfer::Step DataTransfer::RunToEnd(const std::function<void()>& onStep) {
     return s;
 }
 
+// One read of an address; a refused address has been reported by the link.
+DataTransfer::Read DataTransfer::ReadItem(const QString& address, int32_t& value) {
+    for (int attempt = 0;; ++attempt) {
+        const QString text = mLink.RSRead(address);
+        const LinkResult r = mLink.LastResult();
+        if (r == LinkResult::Busy)
+            return Read::Busy; // the same item again on the next turn
+        if (r == LinkResult::EchoMismatch && attempt == 0)
+            continue; // one more try; the read switches the board's mode afresh
+        if (r == LinkResult::EchoMismatch || r == LinkResult::CommFailure || mLink.CommError)
+            return Read::Failed; // what failed to arrive is not stored
+        if (r != LinkResult::Ok)
+            return Read::Refused;
+        value = NumericValue(text);
+        return Read::Ok;
+    }
+}
+
 DataTransfer::Step DataTransfer::Upload(int i) {
     const QString address = mU.gDataSet.Address[size_t(i)];
     // An item without an address (a short file) names nothing to read; its value stays.
     if (!address.isEmpty()) {
-        for (int attempt = 0;; ++attempt) {
-            const QString text = mLink.RSRead(address);
-            const LinkResult r = mLink.LastResult();
-            if (r == LinkResult::Busy)
-                return Step::Continue; // the same item again on the next turn
-            if (r == LinkResult::EchoMismatch && attempt == 0)
-                continue; // one more try; the read switches the board's mode afresh
-            if (r == LinkResult::EchoMismatch || r == LinkResult::CommFailure || mLink.CommError)
-                return Step::Failed; // what failed to arrive is not stored
-            if (r == LinkResult::Ok) {
-                mU.gDataSet.Value[size_t(i)] = NumericValue(text);
-                mTransferred[size_t(i)] = true;
-            }
-            break; // a refused address has been reported by the link; the value stays
+        int32_t value = 0;
+        switch (ReadItem(address, value)) {
+        case Read::Busy:
+            return Step::Continue;
+        case Read::Failed:
+            return Step::Failed;
+        case Read::Refused:
+            break; // the value stays
+        case Read::Ok:
+            mU.gDataSet.Value[size_t(i)] = value;
+            mExpected[size_t(i)] = value;
+            mTransferred[size_t(i)] = true;
+            break;
         }
     }
     ++mNext;
     ++mProgress;
     return Step::Continue;
+}
+
+// The second pass: an item the first pass moved is read again and held against what the
+// first pass read or wrote. Items it did not move cost no request.
+DataTransfer::Step DataTransfer::Check(int i) {
+    if (mTransferred[size_t(i)]) {
+        int32_t value = 0;
+        switch (ReadItem(mU.gDataSet.Address[size_t(i)], value)) {
+        case Read::Busy:
+            return Step::Continue;
+        case Read::Failed:
+        case Read::Refused: // the first pass read or wrote it: the link cannot refuse it now
+            return Step::Failed;
+        case Read::Ok:
+            if (value != mExpected[size_t(i)])
+                mDifferences.push_back({i, mExpected[size_t(i)], value});
+            break;
+        }
+    }
+    ++mNext;
+    ++mProgress;
+    return Step::Continue;
+}
+
+QString DataTransfer::DifferenceText(const VerifyDifference& d) const {
+    QString name = mU.gDataSet.Address[size_t(d.item)];
+    const QString meaning = DataItem(d.item).meaning;
+    if (!meaning.isEmpty())
+        name += QStringLiteral(", ") + meaning;
+    const QString values = IsUpload(mMode) ? QStringLiteral("read %1, then %2")
+                                           : QStringLiteral("wrote %1, read back %2");
+    return QStringLiteral("item %1 (%2): ").arg(d.item).arg(name) +
+           values.arg(d.first).arg(d.second);
+}
+
+QString DataTransfer::VerifyFailureText(int maxItems) const {
+    const int n = int(mDifferences.size());
+    QString text = IsUpload(mMode)
+                       ? QStringLiteral("Data Not Verified\r\n\r\n%1 item(s) read differently "
+                                        "the second time:")
+                             .arg(n)
+                       : QStringLiteral("Data Not Verified\r\n\r\n%1 item(s) read back "
+                                        "differently from what was written:")
+                             .arg(n);
+    for (int k = 0; k < std::min(n, maxItems); ++k)
+        text += QStringLiteral("\r\n") + DifferenceText(mDifferences[size_t(k)]);
+    if (n > maxItems)
+        text += QStringLiteral("\r\n... and %1 more").arg(n - maxItems);
+    text += IsUpload(mMode)
+                ? QStringLiteral("\r\n\r\nTheir values are not known. Check the cable and "
+                                 "read them again.")
+                : QStringLiteral("\r\n\r\nThe board may not hold these values. Check the cable "
+                                 "and download again before the machine runs.");
+    return text;
 }
 
 DataTransfer::Step DataTransfer::Download(int i) {
@@ -245,6 +358,7 @@ DataTransfer::Step DataTransfer::Download(int i) {
         if (r == LinkResult::EchoMismatch || r == LinkResult::CommFailure || mLink.CommError)
             return Step::Failed;
         mTransferred[size_t(i)] = r == LinkResult::Ok;
+        mExpected[size_t(i)] = mU.gDataSet.Value[size_t(i)];
     }
     ++mNext;
     ++mProgress;

@@ -11,6 +11,9 @@ namespace quarvelta {
 
 struct ToolSettings {
     bool verifyAfterDownload = false; // File > Download Program reads the program back
+    // The data uploads, downloads and comparisons read every value a second time (a download:
+    // reads back what it wrote) and fail on a value that differs.
+    bool verifyDataTransfers = false;
 };
 
 // Where the file is written, and where it is read from.
@@ -22,5 +25,11 @@ QString ToolSettingsReadPath(const QString& programDir);
 ToolSettings ReadToolSettings(const QString& path);
 // Writes atomically, keeping the lines of other settings; the reason when it could not.
 std::optional<QString> WriteToolSettings(const QString& path, const ToolSettings& settings);
+
+// The "Verify data transfers" choice of the program in programDir as it was last kept.
+bool KeptVerifyDataTransfers(const QString& programDir);
+// Keeps a new choice for the next transfer (nothing is written when it has not changed); why it
+// could not be kept, if it could not.
+std::optional<QString> KeepVerifyDataTransfers(const QString& programDir, bool verify);
 
 } // namespace quarvelta

@@ -51,6 +51,11 @@ frmProcessing::frmProcessing(RSComm& link, modUtility& u, Prompts& prompts, QWid
     CenterForm(*this);
 }
 
+void frmProcessing::SetVerify(bool on) {
+    mTransfer.SetVerify(on);
+    prgProcessing->setMaximum(std::max(mTransfer.Maximum(), 1));
+}
+
 void frmProcessing::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     mRunner->Start(); // once: a running runner ignores it
@@ -63,6 +68,8 @@ void frmProcessing::reject() {
 StepRunner::Next frmProcessing::Step() {
     const DataTransfer::Step s = mTransfer.Next();
     prgProcessing->setValue(std::min(mTransfer.Progress(), prgProcessing->maximum()));
+    if (mTransfer.Verifying() && lblProcessing->text() != mTransfer.StatusText())
+        lblProcessing->setText(mTransfer.StatusText());
     if (s == DataTransfer::Step::Continue)
         return StepRunner::Next::Now;
     Finish(s);
@@ -74,6 +81,8 @@ void frmProcessing::Finish(DataTransfer::Step result) {
     mResult = result;
     if (result == DataTransfer::Step::Failed)
         ShowTransferError(mPrompts);
+    else if (result == DataTransfer::Step::NotVerified)
+        ShowVerifyFailure(mPrompts, mTransfer);
     hide();
     done(QDialog::Accepted);
 }

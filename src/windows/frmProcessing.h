@@ -23,6 +23,9 @@ public:
     frmProcessing(RSComm& link, modUtility& u, Prompts& prompts, QWidget* parent = nullptr);
 
     DataTransfer& Transfer() { return mTransfer; }
+    // Before the window is shown: the transfer reads every value again, or reads back what it
+    // wrote, and says which items differ (see DataTransfer::SetVerify).
+    void SetVerify(bool on);
     // How the transfer ended (Continue while it runs).
     DataTransfer::Step Result() const { return mResult; }
 

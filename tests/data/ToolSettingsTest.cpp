@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,40 @@ TEST(ToolSettings, AFifoIsNeitherReadNorReplaced) {
         EXPECT_TRUE(why->contains(QStringLiteral("not a regular file"))) << why->toStdString();
     });
     EXPECT_EQ(test::NodeKind(path), mode_t(S_IFIFO));
+}
+
+// The data transfers' choice beside the program download's: each kept without touching the
+// other, and the file left alone when the choice has not changed.
+TEST(ToolSettings, TheDataTransfersChoiceIsKeptBesideTheDownloadsChoice) {
+    QTemporaryDir dir;
+    const QString path = ToolSettingsPath(dir.path());
+    EXPECT_FALSE(KeptVerifyDataTransfers(dir.path())); // no file: off
+    EXPECT_FALSE(KeepVerifyDataTransfers(dir.path(), false));
+    EXPECT_FALSE(QFileInfo::exists(path)); // nothing changed, nothing written
+
+    Write(path, "VerifyAfterDownload=1\r\nFuture=yes\r\n");
+    ASSERT_FALSE(KeepVerifyDataTransfers(dir.path(), true));
+    EXPECT_EQ(Read(path),
+              QByteArray("VerifyAfterDownload=1\r\nVerifyDataTransfers=1\r\nFuture=yes\r\n"));
+    EXPECT_TRUE(KeptVerifyDataTransfers(dir.path()));
+    const ToolSettings both = ReadToolSettings(path);
+    EXPECT_TRUE(both.verifyAfterDownload);
+    EXPECT_TRUE(both.verifyDataTransfers);
+
+    // The program download's choice rewrites the file and keeps this one.
+    ASSERT_FALSE(WriteToolSettings(path, ToolSettings{false, true}));
+    EXPECT_TRUE(KeptVerifyDataTransfers(dir.path()));
+    ASSERT_FALSE(KeepVerifyDataTransfers(dir.path(), false));
+    EXPECT_EQ(Read(path),
+              QByteArray("VerifyAfterDownload=0\r\nVerifyDataTransfers=0\r\nFuture=yes\r\n"));
+    EXPECT_FALSE(KeptVerifyDataTransfers(dir.path()));
+
+    // A choice that cannot be kept says why.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/Support/Settings.cfg")));
+    const std::optional<QString> why = KeepVerifyDataTransfers(blocked, true);
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->contains(QStringLiteral("Settings.cfg"))) << why->toStdString();
 }
 
 } // namespace
