@@ -15,7 +15,8 @@ frmProcessing::frmProcessing(RSComm& link, modUtility& u, Prompts& prompts, QWid
     : QDialog(parent), mPrompts(prompts), mTransfer(link, u),
       mRunner(new StepRunner(link, *this, [this] { return Step(); })) {
     setObjectName(QStringLiteral("frmProcessing"));
-    setWindowTitle(QString());
+    // The window has no caption of its own: its title bar names the transfer, not the program.
+    setWindowTitle(QLatin1String(IsUpload(u.gTransferMode) ? kUploadTitle : kDownloadTitle));
     setModal(true);
 
     auto* frame = new QGroupBox(QStringLiteral("Processing Request:"), this);

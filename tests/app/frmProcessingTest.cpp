@@ -154,7 +154,7 @@ TEST_F(TransferTest, LabelRangeOpensOnAllLabelsAndOkTransfersEveryLabel) {
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Options"), QStringLiteral("from:"),
                                   QStringLiteral("to:"), QStringLiteral("&Ok"),
                                   QStringLiteral("&Cancel")}));
-    EXPECT_TRUE(progressCaption.isEmpty());
+    EXPECT_EQ(progressCaption, QStringLiteral("Data Download")); // the transfer, not the program
     ASSERT_EQ(progressTexts.size(), 3);
     EXPECT_EQ(progressTexts[0], QStringLiteral("Processing Request:"));
     EXPECT_EQ(progressTexts[1], QStringLiteral("Downloading Label Data, Please Standby"));
@@ -191,12 +191,13 @@ TEST_F(TransferTest, ProgressWindowShowsTheModeAndCancelStopsBeforeTheNextItem) 
     FillLabels();
     prompts.Answer(PromptAnswer::Yes);
     int maximum = -1;
-    QString status;
+    QString status, caption;
     int cancelledAt = -1;
     WhenModalUntil(QStringLiteral("frmProcessing"), [&](QWidget* w) {
         auto* p = qobject_cast<frmProcessing*>(w);
         if (p == nullptr || p->Transfer().Progress() < 40)
             return false;
+        caption = p->windowTitle();
         maximum = p->findChild<QProgressBar*>(QStringLiteral("prgProcessing"))->maximum();
         status = p->findChild<QLabel*>(QStringLiteral("lblProcessing"))->text();
         p->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
@@ -206,6 +207,7 @@ TEST_F(TransferTest, ProgressWindowShowsTheModeAndCancelStopsBeforeTheNextItem) 
     Item(QStringLiteral("mnuFileUploadData(4)"))->trigger();
     EXPECT_EQ(maximum, 1614);
     EXPECT_EQ(status, QStringLiteral("Uploading, Please Standby"));
+    EXPECT_EQ(caption, QStringLiteral("Data Upload"));
     ASSERT_GE(cancelledAt, 40);
     // Only the label items before the cancel changed.
     EXPECT_EQ(ChangedItems(), Range(14, cancelledAt - 1));
