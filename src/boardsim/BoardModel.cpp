@@ -52,7 +52,8 @@ QByteArray BoardModel::Receive(uint8_t b) {
 }
 
 QByteArray BoardModel::ApplyFaults(QByteArray reply) {
-    if (mFaults.silent || (mFaults.silentFromByte > 0 && mReceived >= mFaults.silentFromByte))
+    if (mFaults.silent || (mFaults.silentFromByte > 0 && mReceived >= mFaults.silentFromByte) ||
+        mReceived == mFaults.lostReplyAt)
         return {};
     if (mReceived == mFaults.wrongEchoAt && !reply.isEmpty())
         reply[0] = char(uint8_t(reply[0]) ^ mFaults.wrongEchoXor);

@@ -15,6 +15,7 @@ struct BoardFaults {
     bool silent = false;         // answers nothing at all
     int64_t silentFromByte = -1; // answers nothing from this received byte on (1-based)
     int64_t wrongEchoAt = -1;    // the answer to this received byte (1-based) is altered
+    int64_t lostReplyAt = -1;    // the answer to this received byte (1-based) is lost
     uint8_t wrongEchoXor = 0x01; // how it is altered
     QByteArray garbage;          // delivered once, before the next answer
     MonoTime replyDelay{0};      // every answer arrives this much later

@@ -91,6 +91,8 @@ bool ReadSettings(const QCommandLineParser& p, Settings& s, QString& error) {
     int64_t speed = 0, lineSpeed = 0, delayMs = 0, corruptStore = -1;
     if (!number("wire-speed", 1'000'000, speed) || !number("line-speed", 1'000'000, lineSpeed) ||
         !number("wrong-echo-at", INT32_MAX, s.faults.wrongEchoAt) ||
+        !number("lose-reply-at", INT32_MAX, s.faults.lostReplyAt) ||
+        !number("silent-from", INT32_MAX, s.faults.silentFromByte) ||
         !number("reply-delay-ms", 60'000, delayMs) ||
         !number("slow-every", INT32_MAX, s.faults.slowEvery) ||
         !number("bad-sum-at", INT32_MAX, s.faults.badSumAtRecord) ||
@@ -131,6 +133,14 @@ void AddOptions(QCommandLineParser& p) {
         {QStringLiteral("silent"), QStringLiteral("Answer nothing (a dead cable).")},
         {QStringLiteral("wrong-echo-at"),
          QStringLiteral("Alter the answer to the Nth byte received."), QStringLiteral("N")},
+        {QStringLiteral("lose-reply-at"),
+         QStringLiteral("Lose the answer to the Nth byte received, which the board has taken (a "
+                        "byte lost on the line)."),
+         QStringLiteral("N")},
+        {QStringLiteral("silent-from"),
+         QStringLiteral("Answer nothing from the Nth byte received on, while still taking every "
+                        "byte (a board whose answers no longer reach the program)."),
+         QStringLiteral("N")},
         {QStringLiteral("reply-delay-ms"), QStringLiteral("Answer every byte N ms late."),
          QStringLiteral("N")},
         {QStringLiteral("slow-every"),

@@ -14,13 +14,24 @@ public:
     // Keeps the link's Busy() true for the length of one public operation.
     using Operation = RSComm::Guard;
 
-    // One byte out and its reply (protocol::kNoReply when none came).
-    int Exchange(int value) { return mLink.ExchangeByte(value, false, false); }
+    // One byte out and its reply (protocol::kNoReply when none came); after a time-out the reply
+    // to the resynchronising attention. For attention itself, where that is the same answer.
     int ExchangeByte(int value, bool noReply, bool discardFirst) {
         return mLink.ExchangeByte(value, noReply, discardFirst);
     }
-    // Attention and the mode byte; false when the board did not take it.
-    bool SetLinkMode(int mode, int modeByte) { return mLink.SetLinkMode(mode, modeByte); }
+    // One byte of a sequence that the board counts byte by byte, rest the bytes that still
+    // belong to it: the answer, protocol::kLostReply when the answer was lost (the link has
+    // sent the rest and resynchronised with attention), or protocol::kNoReply.
+    int ExchangeInSequence(int value, const QByteArray& rest) {
+        RSComm::Resync plan;
+        plan.rest = rest;
+        return mLink.ExchangeInSequence(value, plan);
+    }
+    // Attention and the mode byte; false when the board did not take it. rest: the bytes the
+    // board counts after the mode byte (a PLS command's values), sent if its answer is lost.
+    bool SetLinkMode(int mode, int modeByte, const QByteArray& rest = {}) {
+        return mLink.SetLinkMode(mode, modeByte, rest);
+    }
     // Forgets the mode, so that the next operation switches again.
     void ResetLinkMode() { mLink.LinkMode = 0; }
     Clock& LinkClock() { return mLink.mClock; }

@@ -49,7 +49,8 @@ public:
     virtual void OperationEnded(const LinkOperationEnd& end) = 0;
     virtual void BytesSent(const QByteArray& bytes) = 0;
     virtual void ByteReceived(uint8_t byte) = 0;
-    // A reply's deadline passed; the attention byte is sent again or the user is asked next.
+    // A reply's deadline passed; the link resynchronises next (the rest of a sequence the board
+    // counts, then attention) or asks the user.
     virtual void ReplyTimedOut() = 0;
     // The link is about to ask the user to retry or cancel (it waits for the answer).
     virtual void AskingUser() = 0;

@@ -22,25 +22,43 @@ int High(int v) {
     return (v >> 8) & 0xFF;
 }
 
+// An answer that is a byte: neither "no reply" nor "lost, resynchronised".
+bool IsByte(int answer) {
+    return answer >= 0 && answer <= 0xFF;
+}
+
+QByteArray Values(std::initializer_list<int> values) {
+    QByteArray r;
+    for (int v : values)
+        r.append(char(uint8_t(v)));
+    return r;
+}
+
 } // namespace
 
 LinkAccess PlsLink::Wire() {
     return LinkAccess(mLink);
 }
 
-// Sends one value of a PLS command; the board takes each with an acknowledge.
-bool PlsLink::ExpectAck(int value) {
-    return Wire().Exchange(value & 0xFF) == protocol::kAcknowledge;
+// Sends one value of a PLS command; the board takes each with an acknowledge. The board counts
+// a command's values whatever they are (0xFF too), so rest, the values after this one, go out
+// before the link's attention if this answer is lost: the command is then the one intended.
+bool PlsLink::ExpectAck(int value, const QByteArray& rest) {
+    return Wire().ExchangeInSequence(value & 0xFF, rest) == protocol::kAcknowledge;
+}
+
+// One answer of a read command; kLostReply when it was lost (attention has ended the command).
+int PlsLink::Answer() {
+    return Wire().ExchangeInSequence(protocol::kAcknowledge, {});
 }
 
 int PlsLink::ReadWord(int command) {
     Wire().ResetLinkMode();
     int result = kNoWord;
     if (Wire().SetLinkMode(pls::kModeReadWord, command) && !mLink.CommError) {
-        const int low = Wire().Exchange(protocol::kAcknowledge);
-        const int high = low == protocol::kNoReply ? protocol::kNoReply
-                                                   : Wire().Exchange(protocol::kAcknowledge);
-        if (high != protocol::kNoReply)
+        const int low = Answer();
+        const int high = IsByte(low) ? Answer() : low;
+        if (IsByte(high))
             result = high * 256 + low;
     }
     Wire().ResetLinkMode();
@@ -85,9 +103,13 @@ bool PlsLink::ReadyPoll() {
         }
         if (mLink.CommError)
             return false;
-        if (Wire().Exchange(pls::kReadyPoll) == protocol::kAcknowledge &&
-            Wire().Exchange(protocol::kAcknowledge) == 0) {
-            Wire().Exchange(protocol::kAcknowledge);
+        // A lost answer: the resynchronising attention has taken the board out of the poll.
+        const int polled = Wire().ExchangeInSequence(pls::kReadyPoll, {});
+        const int ready = polled == protocol::kAcknowledge ? Answer() : polled;
+        if (polled == protocol::kLostReply || ready == protocol::kLostReply)
+            return false;
+        if (polled == protocol::kAcknowledge && ready == 0) {
+            Answer();
             return true;
         }
     }
@@ -95,8 +117,10 @@ bool PlsLink::ReadyPoll() {
 
 bool PlsLink::WriteWord(int command, int value) {
     Wire().ResetLinkMode();
-    const bool ok = Wire().SetLinkMode(pls::kModeWriteWord, command) && ExpectAck(Low(value)) &&
-                    ExpectAck(High(value)) && !mLink.CommError && ReadyPoll();
+    const bool ok =
+        Wire().SetLinkMode(pls::kModeWriteWord, command, Values({Low(value), High(value)})) &&
+        ExpectAck(Low(value), Values({High(value)})) && ExpectAck(High(value), {}) &&
+        !mLink.CommError && ReadyPoll();
     Wire().ResetLinkMode();
     return ok;
 }
@@ -104,9 +128,12 @@ bool PlsLink::WriteWord(int command, int value) {
 // A channel program or a configuration group: six values, then the ready poll.
 bool PlsLink::SendValues(int mode, int command, const std::array<int, 6>& values) {
     Wire().ResetLinkMode();
-    bool ok = Wire().SetLinkMode(mode, command);
+    QByteArray all;
     for (int v : values)
-        ok = ok && !mLink.CommError && ExpectAck(v);
+        all.append(char(uint8_t(v)));
+    bool ok = Wire().SetLinkMode(mode, command, all);
+    for (qsizetype i = 0; i < all.size(); ++i)
+        ok = ok && !mLink.CommError && ExpectAck(uint8_t(all[i]), all.mid(i + 1));
     ok = ok && !mLink.CommError && ReadyPoll();
     Wire().ResetLinkMode();
     return ok;
@@ -190,17 +217,19 @@ bool PlsLink::RecallChannel(int Chan) {
         Wire().ResetLinkMode();
         return false;
     };
-    if (!Wire().SetLinkMode(pls::kModeRecall, pls::kRecall))
+    if (!Wire().SetLinkMode(pls::kModeRecall, pls::kRecall, Values({Chan})))
         return fail(-1);
     if (mLink.CommError)
         return fail(2);
-    if (!ExpectAck(Chan))
+    if (!ExpectAck(Chan, {}))
         return fail(-1);
-    const int state = Wire().Exchange(protocol::kAcknowledge);
-    const int low = Wire().Exchange(protocol::kAcknowledge);
-    const int high = Wire().Exchange(protocol::kAcknowledge);
+    const int state = Answer();
+    const int low = IsByte(state) ? Answer() : state;
+    const int high = IsByte(low) ? Answer() : low;
     if (mLink.CommError)
         return fail(0);
+    if (!IsByte(high)) // an answer was lost: what was read is not this channel's
+        return fail(-1);
     if (high > 16)
         return fail(2);
     mChannelRecallState = state;
@@ -254,8 +283,8 @@ std::vector<int> PlsLink::PLSConfigUpload() {
     Wire().ResetLinkMode();
     bool ok = Wire().SetLinkMode(pls::kModeConfigRead, pls::kConfigRead) && !mLink.CommError;
     for (size_t i = 0; ok && i < mPlsConfig.size(); ++i) {
-        const int v = Wire().Exchange(protocol::kAcknowledge);
-        ok = v != protocol::kNoReply;
+        const int v = Answer();
+        ok = IsByte(v);
         if (ok)
             mPlsConfig[i] = v;
     }

@@ -1,5 +1,6 @@
 #pragma once
 // The channel operations of PLS boards (position-driven channel switches), over the link.
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <vector>
@@ -35,7 +36,8 @@ private:
     bool WriteWord(int command, int value);
     bool SendValues(int mode, int command, const std::array<int, 6>& values);
     bool ReadyPoll();
-    bool ExpectAck(int value);
+    bool ExpectAck(int value, const QByteArray& rest);
+    int Answer();
 
     RSComm& mLink;
     int mChannelRecallPos = 0;

@@ -280,14 +280,25 @@ ProgramTransfer::Step ProgramDownload::Ask() {
     return Step::Continue;
 }
 
+// Records go out only to a board that has acknowledged program-load mode: anywhere else their
+// bytes would be taken as attention, mode bytes and address sequences, and stored elsewhere.
+// After a lost acknowledge the resynchronising attention has ended the mode again (and
+// disarmed the board), so that too ends the download.
 ProgramTransfer::Step ProgramDownload::SwitchToProgramLoad() {
     LinkAccess l(mLink);
     if (!mLink.CommError)
         l.ExchangeByte(protocol::kAttention, false, false);
     l.ResetLinkMode();
-    if (!mLink.CommError &&
-        l.ExchangeByte(board::kModeProgramLoad, false, false) == protocol::kAcknowledge)
-        mBoard = BoardState::Loading;
+    if (!mLink.CommError) {
+        if (l.ExchangeInSequence(board::kModeProgramLoad, {}) == protocol::kAcknowledge) {
+            mBoard = BoardState::Loading;
+        } else if (!mLink.CommError) {
+            mLink.UserPrompts().Tell(QStringLiteral("PLC did not Enter Program Mode!"), kDownload,
+                                     PromptIcon::Error);
+            mLink.OnlineMode = false;
+            return End(Step::Failed);
+        }
+    }
     mPhase = Phase::Records;
     ShowNextRecord();
     return Step::Continue;
@@ -360,9 +371,31 @@ void ProgramDownload::EnterPause(Phase pause, double seconds) {
     mPhase = pause;
 }
 
+// One byte of the clean stop and its answer within a second (-1 when none came).
+int ProgramDownload::QuietExchange(uint8_t out) {
+    SerialPort* port = Access().Port();
+    LinkObserver* observer = mLink.Observer(); // the monitor and the trace see these bytes too
+    if (port == nullptr || !port->IsOpen())
+        return -1;
+    port->DiscardInput();
+    const QByteArray bytes(1, char(out));
+    port->Send(bytes);
+    if (observer != nullptr)
+        observer->BytesSent(bytes);
+    if (!port->WaitForByte(Access().LinkClock().Now() + Seconds(1.0)))
+        return -1;
+    const int answer = port->ReadByte();
+    if (observer != nullptr && answer >= 0)
+        observer->ByteReceived(uint8_t(answer));
+    return answer;
+}
+
 // The board leaves program-load mode on 0xFF where a record's count belongs, and disarms
 // itself; armed but not yet loading, the key is written back to 0. Bytes go out without the
-// link's retries and prompts, since a window that has gone cannot answer them.
+// link's retries and prompts, since a window that has gone cannot answer them. An answer lost
+// (or wrong) inside the key's address sequence leaves the board counting it: the rest of it
+// goes out before attention, so that attention is not stored anywhere; only after a lost
+// answer is the 0 known to have gone to the key.
 bool ProgramDownload::QuietStop() {
     const uint8_t keyHigh = uint8_t(board::kLoadEnableAddress >> 8);
     const uint8_t keyLow = uint8_t(board::kLoadEnableAddress & 0xFF);
@@ -372,23 +405,20 @@ bool ProgramDownload::QuietStop() {
                                           {keyHigh, keyHigh},
                                           {keyLow, keyLow},
                                           {0, 0}};
-    SerialPort* port = Access().Port();
-    LinkObserver* observer = mLink.Observer(); // the monitor and the trace see these bytes too
-    for (const auto& [out, expected] : mBoard == BoardState::Loading ? leave : disarm) {
-        if (port == nullptr || !port->IsOpen())
+    constexpr size_t kSequenceStart = 2; // the key's address sequence in `disarm`
+    const std::vector<Exchange>& steps = mBoard == BoardState::Loading ? leave : disarm;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const int answer = QuietExchange(steps[i].first);
+        if (answer == steps[i].second)
+            continue;
+        if (mBoard == BoardState::Loading) // the board has left the mode, or does on this one
+            return answer < 0 && QuietExchange(protocol::kAttention) == protocol::kAcknowledge;
+        if (i < kSequenceStart)
             return false;
-        port->DiscardInput();
-        const QByteArray bytes(1, char(out));
-        port->Send(bytes);
-        if (observer != nullptr)
-            observer->BytesSent(bytes);
-        if (!port->WaitForByte(Access().LinkClock().Now() + Seconds(1.0)))
-            return false;
-        const int answer = port->ReadByte();
-        if (observer != nullptr && answer >= 0)
-            observer->ByteReceived(uint8_t(answer));
-        if (answer != expected)
-            return false;
+        for (size_t j = i + 1; j < steps.size(); ++j)
+            QuietExchange(steps[j].first);
+        const bool resynchronised = QuietExchange(protocol::kAttention) == protocol::kAcknowledge;
+        return answer < 0 && resynchronised;
     }
     return true;
 }

@@ -169,6 +169,7 @@ private:
     void EnterPause(Phase pause, double seconds);
     void ShowNextRecord();
     bool QuietStop();
+    int QuietExchange(uint8_t out);
 
     Phase mPhase = Phase::Start;
     BoardState mBoard = BoardState::Untouched;

@@ -9,5 +9,9 @@ constexpr uint8_t kAttention = 0xFF;   // starts every sequence; also ends progr
 constexpr uint8_t kAcknowledge = 0x55; // the board's "taken", and the link's "go on"
 // What an exchange returns when no reply came (no byte value can be this).
 constexpr int kNoReply = 9999;
+// What an exchange inside a counted sequence returns when its reply was lost and the link has
+// resynchronised: the board has had the rest of the sequence and attention, and the answer to
+// the byte itself is not known. Never on the wire either.
+constexpr int kLostReply = 9998;
 
 } // namespace quarvelta::protocol

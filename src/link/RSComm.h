@@ -3,6 +3,7 @@
 #include "link/Clock.h"
 #include "link/ProgramFileSet.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -148,6 +149,23 @@ private:
 
     // Byte exchange and modes.
     int ExchangeByte(int value, bool noReply, bool discardFirst);
+    // What the link sends after a reply time-out inside a sequence that the board counts byte
+    // by byte (RSCommProtocol.cpp explains why), and what the board answered to it.
+    struct Resync {
+        QByteArray rest;       // bytes still counted as the sequence's: sent before attention
+        bool holdRest = false; // once a byte of rest goes unanswered, the others wait for one
+        bool lost = false;     // a reply timed out: the answers since are the resync's
+        bool lastWasAttention = false;
+        int attentionsSent = 0;
+        int attentionsAnswered = 0;
+        std::optional<int> probe; // the answer to the first attention after the rest
+    };
+    // One byte of a counted sequence: its answer, protocol::kLostReply after a lost reply (the
+    // link has sent `plan.rest` and attention), or protocol::kNoReply (CommError is set).
+    int ExchangeInSequence(int value, Resync& plan);
+    int Exchange(int value, bool noReply, bool discardFirst, Resync* plan);
+    void SendResyncByte(Resync* plan);
+    bool ResyncEnded(Resync& plan, int answer, MonoTime& deadline);
     // The wait hook's timing for the reply wait in progress.
     struct ReplyWait {
         MonoTime nextCall{};
@@ -158,8 +176,10 @@ private:
     void TickReplyWait(ReplyWait& w);
     void EndReplyWait(ReplyWait& w);
     void CallWaitHook(bool waiting);
-    bool WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait);
-    bool SetLinkMode(int mode, int modeByte);
+    bool WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait, Resync* plan);
+    // rest: the bytes the board counts after the mode byte before attention means attention
+    // again (a PLS command's values); empty for the read and write modes.
+    bool SetLinkMode(int mode, int modeByte, const QByteArray& rest = {});
     QString ReadAddress(const QString& Add);
     void WriteAddress(const QString& Add, const QString& DataValue);
     bool ReadBytes(const ParsedAddress& a, std::array<int, 4>& bytes);
@@ -167,10 +187,13 @@ private:
     struct SequenceEnd {
         bool replied = true;       // false: no reply, CommError is set
         bool echoed = true;        // every echo matched what was sent
+        bool lost = false;         // a reply was lost; the link has resynchronised
         int data = 0;              // a read's data byte
         int64_t strayAddress = -1; // a write's data may have gone to this other address
     };
     SequenceEnd AddressSequence(int64_t at, int data);
+    static SequenceEnd LostInSequence(const Resync& plan, const int sent[3], const int took[2],
+                                      int k, bool write, int answer);
     bool RefuseEntry(const QString& message, LinkResult why);
     // "port 4 at 9600" (or "closing port 4 at 9600") for the observer's greeting lines.
     QString GreetingSubject(bool closing) const;
@@ -230,6 +253,7 @@ private:
     struct StrayWrite {
         int64_t address;
         bool ownByte;
+        bool lostReply; // found after a lost reply (else from a wrong echo)
     };
     std::vector<StrayWrite> mStrayWrites;
     std::vector<int> mPossiblyOverwritten;

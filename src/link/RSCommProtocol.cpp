@@ -80,15 +80,23 @@ void RSComm::CallWaitHook(bool waiting) {
 }
 
 // Handles a passed deadline: resynchronises after the first and second time-out and asks the
-// user after the third. Returns true when the exchange must give up.
-bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait) {
+// user after the third. Inside a counted sequence (see SendResyncByte) a byte of its rest that
+// went out unanswered either holds the others back (an address sequence: the board has the
+// intended address, and whatever it hears next lands there) or is followed by them before the
+// user is asked (a PLS command, whose values must be the intended ones). Returns true when the
+// exchange must give up.
+bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait, Resync* plan) {
+    const bool restLeft = plan != nullptr && plan->lost && !plan->rest.isEmpty();
+    const bool hold = restLeft && plan->holdRest;
     LinkMode = 0;
     CommError = true;
     CommErrorAlert = true;
     ++timeouts;
+    if (plan != nullptr)
+        plan->lost = true;
     if (mObserver)
         mObserver->ReplyTimedOut();
-    if (timeouts >= 3) {
+    if (timeouts >= 3 && (hold || !restLeft)) {
         EndReplyWait(wait);
         if (mObserver)
             mObserver->AskingUser();
@@ -101,18 +109,79 @@ bool RSComm::WaitTimedOut(MonoTime& deadline, int& timeouts, ReplyWait& wait) {
         // The answer came after the resynchronisation window had run out: start it again.
         timeouts = 1;
         StartReplyWait(wait);
+    } else if (hold) {
+        CommError = false;
+        deadline = mClock.Now() + Seconds(2.0);
+        return false;
     }
     CommError = false;
+    SendResyncByte(plan);
+    deadline = mClock.Now() + Seconds(2.0);
+    return false;
+}
+
+// Resynchronisation. The board is a small state machine, and the link always knows where it
+// has left it, since the board takes every byte it is sent whether or not its answer comes
+// back:
+//   idle / awaiting a mode byte: 0xFF is attention (answered 0x55), 1 and 2 select read and
+//     write mode, 3 program-load mode;
+//   read or write mode, awaiting the high address byte: 0xFF is attention again, anything else
+//     is the high byte (echoed);
+//   awaiting the low address byte: in read mode answered with the data, in write mode echoed;
+//   write mode, awaiting the data byte: whatever comes is stored (0xFF too) and echoed;
+//   inside a PLS command's values, or a program-load record: every byte is counted.
+// Attention is safe only where it is attention. So after a lost reply in the middle of a
+// sequence the link first sends the rest of that sequence as intended (the board then stores
+// the intended byte at the intended address and nothing else), and only then attention. The
+// answer to that first attention tells the two cases of one lost byte apart: 0x55 when the
+// board took every byte (only an answer was lost), an echo when the byte itself never reached
+// it and the board took the rest one position late, as another address (the write names it).
+// In read mode nothing is stored: attention right away costs at most one read of another byte,
+// and a second attention finds it at the start of a sequence in either case. The answer to the
+// byte whose reply was lost is never known: the caller fails or repeats the whole operation.
+// Where the board stands at the start of a sequence, attention is attention whatever it had
+// taken, and the exchange without a plan resends it and takes its answer as before.
+void RSComm::SendResyncByte(Resync* plan) {
     CommObj->DiscardInput();
-    const QByteArray attention(1, char(protocol::kAttention));
-    CommObj->Send(attention);
+    uint8_t b = protocol::kAttention;
+    if (plan != nullptr && !plan->rest.isEmpty()) {
+        b = uint8_t(plan->rest.front());
+        plan->rest.remove(0, 1);
+        plan->lastWasAttention = false;
+    } else if (plan != nullptr) {
+        plan->lastWasAttention = true;
+        ++plan->attentionsSent;
+    }
+    const QByteArray out(1, char(b));
+    CommObj->Send(out);
     if (mObserver)
-        mObserver->BytesSent(attention);
+        mObserver->BytesSent(out);
+}
+
+// An answer while resynchronising: the next byte goes out unless the board has answered
+// attention with 0x55 (it awaits a mode byte), or answered two attentions (a second one finds
+// any board that took every byte at the start of a sequence). True when the exchange ends.
+bool RSComm::ResyncEnded(Resync& plan, int answer, MonoTime& deadline) {
+    if (plan.lastWasAttention) {
+        if (++plan.attentionsAnswered == 1 && plan.attentionsSent == 1)
+            plan.probe = answer;
+        if (answer == protocol::kAcknowledge || plan.attentionsAnswered >= 2)
+            return true;
+    }
+    SendResyncByte(&plan);
     deadline = mClock.Now() + Seconds(2.0);
     return false;
 }
 
 int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
+    return Exchange(value, noReply, discardFirst, nullptr);
+}
+
+int RSComm::ExchangeInSequence(int value, Resync& plan) {
+    return Exchange(value, false, false, &plan);
+}
+
+int RSComm::Exchange(int value, bool noReply, bool discardFirst, Resync* plan) {
     if (CommError) {
         mLastResult = LinkResult::CommFailure;
         return protocol::kNoReply;
@@ -142,14 +211,18 @@ int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
             if (b >= 0) {
                 if (mObserver)
                     mObserver->ByteReceived(uint8_t(b));
-                EndReplyWait(wait);
                 CommErrorAlert = false;
-                return b;
+                const bool lost = plan != nullptr && plan->lost;
+                if (!lost || ResyncEnded(*plan, b, deadline)) {
+                    EndReplyWait(wait);
+                    return lost ? protocol::kLostReply : b;
+                }
+                continue;
             }
         }
         TickReplyWait(wait);
         if (!CommObj->IsOpen() ||
-            (mClock.Now() >= deadline && WaitTimedOut(deadline, timeouts, wait))) {
+            (mClock.Now() >= deadline && WaitTimedOut(deadline, timeouts, wait, plan))) {
             EndReplyWait(wait);
             CommError = true;
             mLastResult = LinkResult::CommFailure;
@@ -158,7 +231,7 @@ int RSComm::ExchangeByte(int value, bool noReply, bool discardFirst) {
     }
 }
 
-bool RSComm::SetLinkMode(int mode, int modeByte) {
+bool RSComm::SetLinkMode(int mode, int modeByte, const QByteArray& rest) {
     Observed op(*this, LinkOperation::ModeSwitch, mObserver ? ModeText(mode, modeByte) : QString());
     LinkMode = 0;
     MonoTime deadline = mClock.Now() + Seconds(2.0);
@@ -183,9 +256,21 @@ bool RSComm::SetLinkMode(int mode, int modeByte) {
             return false;
         if (r != protocol::kAcknowledge)
             continue;
-        const int r2 = ExchangeByte(modeByte, false, false);
+        Resync plan;
+        plan.rest = rest;
+        const int r2 = ExchangeInSequence(modeByte, plan);
         if (r2 == protocol::kNoReply)
             return false;
+        if (r2 == protocol::kLostReply) {
+            // Without values the board has taken the attention after the mode byte and awaits
+            // a mode byte again; with them, the command has gone out whole and cannot be
+            // confirmed.
+            if (!rest.isEmpty()) {
+                mLastResult = LinkResult::CommFailure;
+                return false;
+            }
+            continue;
+        }
         LinkMode = r2 == protocol::kAcknowledge ? mode : 0;
     }
     op.Succeeded();
@@ -201,15 +286,23 @@ bool RSComm::RefuseEntry(const QString& message, LinkResult why) {
 // One address sequence: high and low address byte, and for a write (data >= 0) the data byte.
 // The board counts the bytes of a sequence whatever their values, so after a wrong echo the
 // rest of the sequence still goes out as intended: otherwise the board takes the next bytes (a
-// mode switch's attention) as the rest of it and, in write mode, stores one of them.
+// mode switch's attention) as the rest of it and, in write mode, stores one of them. After a
+// lost reply the resynchronisation sends the rest of a write's sequence before attention.
 RSComm::SequenceEnd RSComm::AddressSequence(int64_t at, int data) {
     SequenceEnd e;
     const bool write = data >= 0;
+    const int count = write ? 3 : 2;
     const int sent[3] = {int(at / 256), int(at % 256), data};
     int took[2] = {sent[0], sent[1]}; // the address bytes as the echoes show the board took them
     bool maybeLeft = false;
-    for (int k = 0; k < (write ? 3 : 2); ++k) {
-        const int r = ExchangeByte(sent[k], false, false);
+    for (int k = 0; k < count; ++k) {
+        Resync plan;
+        plan.holdRest = true;
+        for (int j = k + 1; write && j < count; ++j)
+            plan.rest.append(char(uint8_t(sent[j])));
+        const int r = ExchangeInSequence(sent[k], plan);
+        if (plan.lost)
+            return LostInSequence(plan, sent, took, k, write, r);
         if (r == protocol::kNoReply) {
             e.replied = false;
             if (k < 2)
@@ -239,12 +332,35 @@ RSComm::SequenceEnd RSComm::AddressSequence(int64_t at, int data) {
     return e;
 }
 
+// How a sequence ends whose k-th reply was lost. Had the board missed that byte itself, it took
+// the rest and the first attention one position late: the attention was then stored (and
+// echoed instead of acknowledged) at the address the bytes after the lost one formed.
+RSComm::SequenceEnd RSComm::LostInSequence(const Resync& plan, const int sent[3], const int took[2],
+                                           int k, bool write, int answer) {
+    SequenceEnd e;
+    e.lost = true;
+    e.echoed = false;
+    e.replied = answer != protocol::kNoReply;
+    if (write && plan.probe && *plan.probe != protocol::kAcknowledge) {
+        const int high = k == 0 ? sent[1] : took[0];
+        const int low = k < 2 ? sent[2] : took[1];
+        e.strayAddress = int64_t(high) * 256 + low;
+    }
+    return e;
+}
+
 bool RSComm::ReadBytes(const ParsedAddress& a, std::array<int, 4>& bytes) {
     bytes = {0, 0, 0, 0};
     for (int i = 0; i < a.Width(); ++i) {
         const SequenceEnd e = AddressSequence(a.number + i, -1);
         if (!e.replied)
             return false;
+        if (e.lost) {
+            // The data byte, or the echo that vouches for it, never came: no value is known.
+            LinkMode = 0;
+            mLastResult = LinkResult::CommFailure;
+            return false;
+        }
         if (!e.echoed) {
             LinkMode = 0;
             mLastResult = LinkResult::EchoMismatch;
@@ -325,18 +441,26 @@ void RSComm::WriteAddress(const QString& Add, const QString& DataValue) {
     if (LinkMode != 2 && !SetLinkMode(2, 2))
         return;
     const std::array<uint8_t, 4> bytes = SplitValue(a, value);
+    bool lost = false;
     for (int i = 0; i < a.Width() && !WriteFailed; ++i) {
         const SequenceEnd e = AddressSequence(a.number + i, bytes[size_t(i)]);
         if (e.strayAddress >= 0)
-            mStrayWrites.push_back({e.strayAddress, e.strayAddress >= a.number &&
-                                                        e.strayAddress < a.number + a.Width()});
+            // A repeat writes the value's own bytes again, except a bit's byte, which it reads
+            // back first: after a stray store there, the repeat would keep it.
+            mStrayWrites.push_back({e.strayAddress,
+                                    !p.address.isBit && e.strayAddress >= a.number &&
+                                        e.strayAddress < a.number + a.Width(),
+                                    e.lost});
         if (!e.replied)
             break;
+        // A lost reply leaves the byte unconfirmed: the whole write is repeated, as after a
+        // wrong echo (the resynchronisation has left the board awaiting a mode byte).
         WriteFailed = !e.echoed;
+        lost = e.lost;
     }
     if (WriteFailed) {
         LinkMode = 0;
-        mLastResult = LinkResult::EchoMismatch;
+        mLastResult = lost ? LinkResult::CommFailure : LinkResult::EchoMismatch;
     } else if (!CommError) {
         op.Succeeded();
     }
@@ -371,12 +495,16 @@ void RSComm::WriteWithRetry(const QString& Add, const QString& DataValue) {
         reported.push_back(w.address);
         mPossiblyOverwritten.push_back(int(w.address));
         const QString hex = QStringLiteral("%1").arg(w.address, 4, 16, QLatin1Char('0')).toUpper();
-        mPrompts.Tell(QStringLiteral("A wrong echo while writing %1 shows that the board took "
-                                     "another address.\rThe byte at B%2 (%3H) may have been "
-                                     "overwritten.")
-                          .arg(Add)
-                          .arg(w.address)
-                          .arg(hex),
+        const QString why =
+            w.lostReply ? QStringLiteral("A reply was lost while writing %1, and the board's "
+                                         "answer to the resynchronisation shows that it took "
+                                         "another address.")
+                        : QStringLiteral("A wrong echo while writing %1 shows that the board took "
+                                         "another address.");
+        mPrompts.Tell(why.arg(Add) + QStringLiteral("\rThe byte at B%1 (%2H) may have been "
+                                                    "overwritten.")
+                                         .arg(w.address)
+                                         .arg(hex),
                       kCommWarning, PromptIcon::Warning);
     }
     mStrayWrites.clear();

@@ -1,6 +1,7 @@
 // The four long transfers of quarvelta-cli (upload all, download all, program download and
 // upload) against quarvelta-boardsim on a pseudo-terminal, each with the board's faults: silent,
-// wrong echoes, a bad record sum, a slow board, and a simulator that goes away mid-way. A
+// wrong echoes, a lost answer, a board that falls silent while it still takes bytes, a bad
+// record sum, a slow board, and a simulator that goes away mid-way. A
 // failure must end the command non-zero within the link's time-outs, say why on stderr, leave
 // every file as it was, and leave the board as a clean run would have, except for the item the
 // failure hit.
@@ -220,6 +221,9 @@ const MatrixCase kCases[] = {
      Board::Initial, ""},
     {"UploadAll_WrongEchoAt4500", Op::UploadAll, Opts({"--wrong-echo-at", "4500"}), false,
      Board::Initial, ""},
+    // A data byte lost: no value is taken for it, and the file stays as it was.
+    {"UploadAll_LostDataAt2001", Op::UploadAll, Opts({"--lose-reply-at", "2001"}), true,
+     Board::Initial, "Process Not Complete"},
     {"UploadAll_Slow", Op::UploadAll, Opts({"--reply-delay-ms", "300", "--slow-every", "1000"}),
      false, Board::Initial, ""},
     {"UploadAll_Killed", Op::UploadAll, Opts({"--exit-after", "2000"}), true, Board::Initial,
@@ -238,6 +242,13 @@ const MatrixCase kCases[] = {
     // second byte, which the repeat writes again.
     {"DownloadAll_WrongEchoAt6989", Op::DownloadAll, Opts({"--wrong-echo-at", "6989"}), false,
      Board::Clean, ""},
+    // The echo of label 50's first ON byte's high address byte lost: the link finishes the
+    // sequence as intended before its attention, and writes the value again.
+    {"DownloadAll_LostEchoAt3724", Op::DownloadAll, Opts({"--lose-reply-at", "3724"}), false,
+     Board::Clean, ""},
+    // Silent from that byte on, while still taking bytes: nothing is stored anywhere else.
+    {"DownloadAll_SilentFrom3724", Op::DownloadAll, Opts({"--silent-from", "3724"}), true,
+     Board::Partial, "Cannot Communicate with Target Board."},
     {"DownloadAll_Slow", Op::DownloadAll, Opts({"--reply-delay-ms", "300", "--slow-every", "1500"}),
      false, Board::Clean, ""},
     {"DownloadAll_Killed", Op::DownloadAll, Opts({"--exit-after", "3000"}), true, Board::Partial,
@@ -260,6 +271,12 @@ const MatrixCase kCases[] = {
     // The data byte of the first identity byte written after the program.
     {"ProgramDownload_WrongEchoAt344", Op::ProgramDownload, Opts({"--wrong-echo-at", "344"}), false,
      Board::Clean, "Program Download Complete!"},
+    // The echo of the load-enable key's high address byte lost.
+    {"ProgramDownload_LostEchoAt26", Op::ProgramDownload, Opts({"--lose-reply-at", "26"}), false,
+     Board::Clean, "Program Download Complete!"},
+    // The acknowledge of program-load mode lost: no record goes out.
+    {"ProgramDownload_LostModeAckAt34", Op::ProgramDownload, Opts({"--lose-reply-at", "34"}), true,
+     Board::Partial, "PLC did not Enter Program Mode!"},
     {"ProgramDownload_BadRecordSum", Op::ProgramDownload, Opts({"--bad-sum-at", "5"}), true,
      Board::Partial, "Checksum Error, Program Download Halted!"},
     {"ProgramDownload_Slow", Op::ProgramDownload,
