@@ -184,10 +184,12 @@ FaultStatusPass::Step FaultStatusPass::Next() {
         mPhase = Phase::Slot;
         return Step::Continue;
     case Phase::Slot:
-        if (mSlotShown && !mLink.CommError)
-            mTab.caption[kCoCpuSlot] =
-                QStringLiteral("CO-CPU Slot: ") +
+        if (mSlotShown && !mLink.CommError) {
+            const QString slot =
                 mLink.RSRead(QStringLiteral("B%1").arg(FaultItemAddress(kCoCpuSlot)));
+            if (!mLink.CommError && mLink.LastResult() == LinkResult::Ok)
+                mTab.caption[kCoCpuSlot] = QStringLiteral("CO-CPU Slot: ") + slot;
+        }
         mPhase = Phase::ActionAndCommTexts;
         return Step::Continue;
     case Phase::ActionAndCommTexts:
@@ -207,7 +209,8 @@ FaultStatusPass::Step FaultStatusPass::ReadItem() {
     int value = 0;
     if (!mLink.CommError)
         value = int(LeadingNumber(mLink.RSRead(QStringLiteral("B%1").arg(FaultItemAddress(k)))));
-    const bool read = !mLink.CommError;
+    // A byte whose answer was lost is shown as not read, never as its "0".
+    const bool read = !mLink.CommError && mLink.LastResult() == LinkResult::Ok;
     const QString code = read ? FaultCodeText(value) : QString::fromLatin1(kCommErrorCodeText);
     mTab.codeText[size_t(k)] = code;
     if (k != kCoCpuSlot && read && value != 0)

@@ -287,10 +287,11 @@ bool frmColorControl::PrepareStep(int step) {
         return true;
     if (step == 0)
         link.RSWrite(color_address::kStation, txtColorCtrl[kStationField]->text());
-    else if (step == 1)
-        mMaxCycleDuration = IntegerValue(link.RSRead(color_address::kMaxCycle));
-    else if (step == 2)
-        mMaxOnDuration = IntegerValue(link.RSRead(color_address::kMaxOn));
+    else if (step == 1 || step == 2) {
+        const QString v = link.RSRead(step == 1 ? color_address::kMaxCycle : color_address::kMaxOn);
+        if (!link.CommError && link.LastResult() == LinkResult::Ok) // else the last maximum holds
+            (step == 1 ? mMaxCycleDuration : mMaxOnDuration) = IntegerValue(v);
+    }
     return true;
 }
 
@@ -331,6 +332,8 @@ bool frmColorControl::RefreshOnlineStep(int step) {
     mDataRead = link.RSRead(mColorAddress[size_t(i)]);
     if (link.CommError)
         return false;
+    if (link.LastResult() != LinkResult::Ok)
+        return true; // not read (its answer was lost): the field keeps what it showed
     mInRefresh = true;
     ShowOnlineItem(i);
     mInRefresh = false;
@@ -339,9 +342,12 @@ bool frmColorControl::RefreshOnlineStep(int step) {
 
 bool frmColorControl::ReadAccess() {
     RSComm& link = Shell().Link();
-    mLabelAccess = NumericValue(link.RSRead(color_address::kAccess)) > 0;
+    const QString access = link.RSRead(color_address::kAccess);
     if (link.CommError)
         return false;
+    if (link.LastResult() != LinkResult::Ok)
+        return true; // not read: the access stays as it was
+    mLabelAccess = NumericValue(access) > 0;
     EnableLabelNumber(mLabelAccess);
     if (mLabelAccess)
         OfferRecallAgain();
@@ -355,6 +361,8 @@ bool frmColorControl::ReadLabelInUse() {
     const QString label = link.RSRead(color_address::kLabelInUse);
     if (link.CommError)
         return false;
+    if (link.LastResult() != LinkResult::Ok)
+        return true; // not read: the label in use stays as it was
     txtColorCtrl[kLabelField]->setText(label);
     SetLabel(IntegerValue(label));
     Shell().Utility().gDataSet.Value[size_t(kItemLabelNumber)] = mLabelNumber;
@@ -435,7 +443,7 @@ void frmColorControl::BeforeEditing(int i) {
     } else if (!link.CommError) {
         const QString v =
             link.RSRead(i == kLabelField ? color_address::kLabelInUse : mColorAddress[size_t(i)]);
-        if (!link.CommError)
+        if (!link.CommError && link.LastResult() == LinkResult::Ok)
             field.setText(v);
     }
 }
@@ -581,7 +589,9 @@ bool frmColorControl::PerformRecallRequest(const LabelRecall::Request& r) {
         mDataRead = link.RSRead(r.address);
     else if (linkHolds)
         link.RSWrite(r.address, r.value);
-    const bool ok = !link.CommError;
+    // A stored value whose answer was lost was not read: the recall must not write it.
+    const bool ok = !link.CommError && (r.kind != LabelRecall::Request::Kind::ReadStored ||
+                                        link.LastResult() == LinkResult::Ok);
     if (r.kind == LabelRecall::Request::Kind::WriteWorking) {
         if (ok) {
             txtColorCtrl[size_t(r.field)]->setText(r.value);

@@ -189,6 +189,8 @@ bool frmDisplayIO::RefreshOnlineStep(int step) {
     mDataRead = link.RSRead(QLatin1String(kIOAddress[size_t(step)]));
     if (link.CommError)
         return false;
+    if (link.LastResult() != LinkResult::Ok)
+        return true; // not read (its answer was lost): the field keeps what it showed
     if (step == kF80 || step == kF81)
         ShowState(*lblr2630State[size_t(step)], InputOn(mDataRead));
     else if (step <= kLastValue)

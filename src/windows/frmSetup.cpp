@@ -132,6 +132,8 @@ bool frmSetup::RefreshOnlineStep(int step) {
     mDataRead = link.RSRead(mSetupAddress[size_t(step)]);
     if (link.CommError)
         return false;
+    if (link.LastResult() != LinkResult::Ok)
+        return true; // not read (its answer was lost): the field keeps what it showed
     if (step == kMaskStep)
         ShowFeedbackMask(IntegerValue(mDataRead));
     else if (!mFields->State().Editing(step))

@@ -346,6 +346,8 @@ bool frmTargetBoard::RefreshOnlineStep(int step) {
     mDataRead = link.RSRead(QLatin1String(TargetFieldOf(step).address));
     if (link.CommError)
         return false;
+    if (link.LastResult() != LinkResult::Ok)
+        return true; // not read (its answer was lost): the field keeps what it showed
     QLineEdit& field = *txtSetup[size_t(step)];
     const bool writable =
         step < kFirstClockField ? !field.parentWidget()->isHidden() : field.isEnabled();
@@ -454,7 +456,7 @@ StepRunner::Next frmTargetBoard::IdentStep() {
     const int n = mIdentByte++;
     if (!link.CommError) {
         const QString value = link.RSRead(IdentAddress(n));
-        if (!link.CommError) {
+        if (!link.CommError && link.LastResult() == LinkResult::Ok) {
             // A name shorter than eight characters is padded with zero bytes, which show nothing.
             const int code = int(std::clamp<qint64>(LeadingNumber(value), 0, 255));
             const QString c = code == 0 ? QString() : QString(QChar(ushort(code)));

@@ -381,6 +381,39 @@ TEST_F(ColorControlTest, ARecallCutByTheLinkIsOfferedAgainWhenTheLinkIsBack) {
     }
 }
 
+// A stored duration whose answer is lost was not read: the recall never writes the failed
+// read's "0" as a working duration. Whichever answer of the recall is lost, every working
+// duration is label 5's or label 7's.
+TEST_F(ColorControlTest, ARecallNeverWritesAStoredValueItCouldNotRead) {
+    for (int n = 1; n <= 30; n += 1) {
+        SCOPED_TRACE(n);
+        GrantAccess();
+        board.PokeWord(686, 5);
+        for (int d = 0; d < 8; ++d) {
+            SetDurations(d, 20 + d, 300 + d);
+            board.Poke(StoredOn(7, d), uint8_t(70 + d));
+            board.PokeWord(StoredCycle(7, d), uint16_t(500 + d));
+        }
+        ShowOnline();
+        Pass();
+        prompts.Clear();
+        prompts.Answer(PromptAnswer::No); // the offer to recall again, if the recall was cut
+        board.Faults().lostReplyAt = board.BytesReceived() + 6 + n; // after the label's write
+        Enter(Qt::Key_L, QStringLiteral("7"));
+        WaitForRecall();
+        board.Faults().lostReplyAt = -1;
+        for (int d = 0; d < 8; ++d) {
+            const int on = board.Peek(720 + d);
+            const int cycle = board.Peek(730 + 2 * d) + 256 * board.Peek(731 + 2 * d);
+            EXPECT_TRUE(on == 20 + d || on == 70 + d) << "ductor " << d + 1 << " ON " << on;
+            EXPECT_TRUE(cycle == 300 + d || cycle == 500 + d)
+                << "ductor " << d + 1 << " CYCLE " << cycle;
+        }
+        delete window.data();
+        link.CommError = false;
+    }
+}
+
 TEST_F(ColorControlTest, ALabelNumberOutsideTheStoreNeverIndexesOutsideTheItems) {
     for (int garbage : {100, 65535}) {
         SCOPED_TRACE(garbage);

@@ -51,6 +51,30 @@ protected:
     void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 };
 
+// A read whose answer is lost on the line is no value: whichever answer of a refresh pass is
+// lost, every field still shows the controller's value, never the failed read's "0".
+TEST_F(SetupWindowTest, AReadWhoseAnswerIsLostLeavesItsFieldAsItWas) {
+    ShowOnline();
+    const QStringList expected = {QStringLiteral("500"), QStringLiteral("200"),
+                                  QStringLiteral("25"), QStringLiteral("100")};
+    const auto shown = [this] {
+        QStringList r;
+        for (int i = 0; i < 4; ++i)
+            r << Field(i)->text();
+        return r;
+    };
+    ASSERT_EQ(shown(), expected);
+    for (int n = 1; n <= 24; ++n) {
+        board.Faults().lostReplyAt = board.BytesReceived() + n;
+        Pass();
+        EXPECT_EQ(shown(), expected) << "answer " << n << " of the pass lost";
+        board.Faults().lostReplyAt = -1;
+        link.CommError = false;
+        link.OnlineMode = true;
+        Pass();
+    }
+}
+
 TEST_F(SetupWindowTest, ControlsCarryTheirNamesCaptionsRangesAndAccessKeys) {
     ShowOnline();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Set-Up"));
