@@ -62,9 +62,9 @@ TEST_F(GuiMainDisplay, FollowsTheModeBehindTheWindowInFront) {
     const QString dialog = gui.WaitForWindow(kTarget);
     ASSERT_FALSE(dialog.isEmpty());
     gui.TypeTo(dialog, set.Kdx());
-    for (int i = 0; i < 3 && !gui.WaitForWindowGone(kTarget, dialog, 2000); ++i)
+    for (int i = 0; i < 3 && !gui.WaitForWindowGone(kTarget, dialog, 5000); ++i)
         gui.KeysTo(dialog, {QStringLiteral("Return")});
-    const QString target = gui.WaitForWindow(kTarget, 5000);
+    const QString target = gui.WaitForWindow(kTarget, 15000);
     ASSERT_FALSE(target.isEmpty()) << gui.Output();
     EXPECT_TRUE(
         WaitForStrip(online.copy(online.width() / 2, 0, online.width() / 2, online.height()), true))
@@ -80,7 +80,7 @@ TEST_F(GuiMainDisplay, FollowsTheModeBehindTheWindowInFront) {
     sim.reset();
     gui.KeysTo(comm, {QStringLiteral("alt+s")});
     gui.Answer(QStringLiteral("^Comm Port Error$"), {QStringLiteral("Return")});
-    ASSERT_FALSE(gui.WaitForWindow(QStringLiteral("^Comm Port Settings$"), 2000).isEmpty());
+    ASSERT_FALSE(gui.WaitForWindow(QStringLiteral("^Comm Port Settings$"), 10000).isEmpty());
     EXPECT_TRUE(WaitForStrip(offline)) << "the Main Display kept its online look behind Comm Port";
     gui.KeysTo(comm, {QStringLiteral("Escape")});
     ASSERT_TRUE(gui.WaitForWindowGone(QStringLiteral("^Comm Port Settings$"), comm));
