@@ -8,11 +8,11 @@
 #include "link/RSComm.h"
 
 #include <QMap>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace quarvelta {
 namespace {
@@ -104,7 +104,6 @@ ControllerSnapshot ReadController(const FleetController& controller,
         snap.readAt = QDateTime::currentDateTimeUtc();
         return snap;
     }
-    snap.boardType = link.TargetboardType;
     QString problem;
     const std::optional<BoardSummary> board = ReadBoardSummary(link, &problem);
     modUtility u(options.programDir);
@@ -147,11 +146,14 @@ std::vector<ControllerSnapshot> ReadControllers(const std::vector<FleetControlle
     };
     const size_t jobs = options.jobs > 0 ? std::min(size_t(options.jobs), queues.size())
                                          : queues.size();
-    std::vector<std::thread> threads;
-    for (size_t j = 0; j < jobs; ++j)
-        threads.emplace_back(worker);
-    for (std::thread& t : threads)
-        t.join();
+    // QThreads, so that the serial ports made on them find the thread data Qt expects.
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (size_t j = 0; j < jobs; ++j) {
+        threads.emplace_back(QThread::create(worker));
+        threads.back()->start();
+    }
+    for (const std::unique_ptr<QThread>& t : threads)
+        t->wait();
     return results;
 }
 

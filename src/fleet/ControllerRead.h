@@ -24,7 +24,6 @@ struct ControllerSnapshot {
     QString name;
     bool answered = false;
     QString problem; // when it did not answer, or not completely: why
-    int boardType = 0;
     BoardSummary board;
     DataSet data;           // with this program's version key, as File > Save stores it
     std::vector<bool> read; // per item: read from the controller on this run

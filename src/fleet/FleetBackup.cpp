@@ -3,7 +3,6 @@
 #include "data/DataSetCompare.h"
 #include "data/SetupFile.h"
 #include "fleet/BackupRepository.h"
-#include "link/BoardTables.h"
 #include "link/LinkTrace.h"
 
 #include <QStringList>
@@ -123,7 +122,7 @@ QString CommitMessage(const std::vector<ControllerOutcome>& outcomes) {
                                .arg(o.name, v.address, v.meaning, v.before, v.after,
                                     OriginText(v.origin));
         } else if (o.state == BackupState::NotAnswered) {
-            details << QStringLiteral("%1 did not answer (%2); its last backup is kept")
+            details << QStringLiteral("%1 was not read, its last backup is kept: %2")
                            .arg(o.name, o.problem);
         }
     }
@@ -164,9 +163,6 @@ QByteArray SetupText(const DataSet& data) {
 
 QByteArray IdentityText(const ControllerSnapshot& s) {
     QString text;
-    text += QStringLiteral("board type: %1 %2\n")
-                .arg(s.boardType > 0 ? QString(QChar(s.boardType)) : QStringLiteral("-"),
-                     BoardTypeName(s.boardType));
     text += QStringLiteral("program ident: %1\n").arg(s.board.programIdent.trimmed());
     text += QStringLiteral("program revision: %1\n").arg(s.board.programRevision);
     text += QStringLiteral("program checksum: %1\n").arg(s.board.programChecksum);

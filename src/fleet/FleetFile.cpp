@@ -141,7 +141,8 @@ struct Reader {
 } // namespace
 
 bool IsSafeControllerName(const QString& name) {
-    static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,63}$"));
+    static const QRegularExpression kName(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_][A-Za-z0-9_.-]{0,63}")));
     return kName.match(name).hasMatch();
 }
 
