@@ -131,13 +131,18 @@ void PrintTable(Session& s, const BackupResult& r) {
     qsizetype width = 10;
     for (const ControllerOutcome& o : r.controllers)
         width = std::max(width, o.name.size());
-    s.Out() << QStringLiteral("%1  %2  %3\n").arg(QStringLiteral("controller"), -width).arg(
-        QStringLiteral("state"), -12).arg(QStringLiteral("what"));
+    s.Out() << QStringLiteral("%1  %2  %3\n")
+                   .arg(QStringLiteral("controller"), -width)
+                   .arg(QStringLiteral("state"), -12)
+                   .arg(QStringLiteral("what"));
     for (const ControllerOutcome& o : r.controllers) {
         QString what = o.state == BackupState::NotAnswered ? o.problem : o.summary;
         if (o.state == BackupState::NotAnswered && !o.lastBackup.isEmpty())
             what += QStringLiteral("; last backup %1 kept").arg(o.lastBackup.left(7));
-        s.Out() << QStringLiteral("%1  %2  %3\n").arg(o.name, -width).arg(StateWord(o.state), -12).arg(what);
+        s.Out() << QStringLiteral("%1  %2  %3\n")
+                       .arg(o.name, -width)
+                       .arg(StateWord(o.state), -12)
+                       .arg(what);
     }
     if (!r.commit.isEmpty())
         s.Out() << QStringLiteral("committed %1\n").arg(r.commit.left(7));
@@ -161,7 +166,8 @@ void PrintResult(Session& s, const BackupResult& r, ExportFormat format, bool pu
     s.Out().flush();
     for (const ControllerOutcome& o : r.controllers)
         if (o.state == BackupState::NotAnswered)
-            s.Err() << QStringLiteral("quarvelta-cli: %1 did not answer: %2\n").arg(o.name, o.problem);
+            s.Err()
+                << QStringLiteral("quarvelta-cli: %1 did not answer: %2\n").arg(o.name, o.problem);
     s.Err().flush();
 }
 
@@ -191,11 +197,11 @@ private:
 int RunBackup(Session& s) {
     QStringList args = s.Opts().args;
     FleetArgs a;
-    const QString error = ParseFleetArgs(
-        s, args,
-        {QStringLiteral("--fleet"), QStringLiteral("--repo"), QStringLiteral("--jobs"),
-         QStringLiteral("--push"), QStringLiteral("--format")},
-        a);
+    const QString error = ParseFleetArgs(s, args,
+                                         {QStringLiteral("--fleet"), QStringLiteral("--repo"),
+                                          QStringLiteral("--jobs"), QStringLiteral("--push"),
+                                          QStringLiteral("--format")},
+                                         a);
     if (!error.isEmpty() || !args.isEmpty() || a.fleet.isEmpty() || a.repo.isEmpty()) {
         if (!error.isEmpty())
             Fail(s, error, kUsageError);
@@ -215,7 +221,8 @@ int RunBackup(Session& s) {
     options.progress = [&](const QString& name, int done, int total) {
         progress.Update(name, done, total);
     };
-    const std::vector<ControllerSnapshot> snaps = ReadControllers(fleet.fleet->controllers, options);
+    const std::vector<ControllerSnapshot> snaps =
+        ReadControllers(fleet.fleet->controllers, options);
     s.ProgressDone();
     const std::vector<ChangeEntry> journal = ChangeJournal(DefaultChangeJournalPath()).Read();
     const BackupResult r = RecordBackup(*repo, *fleet.fleet, snaps, journal);
@@ -355,9 +362,10 @@ int Download(Session& s, RSComm& link, const DataSet& data, const QString& what)
     });
     s.ProgressDone();
     if (step == DataTransfer::Step::Cancelled)
-        return Fail(s, QStringLiteral("stopped at item %1: the controller holds part of %2")
-                           .arg(t.CurrentItem())
-                           .arg(what),
+        return Fail(s,
+                    QStringLiteral("stopped at item %1: the controller holds part of %2")
+                        .arg(t.CurrentItem())
+                        .arg(what),
                     kStopped);
     if (step != DataTransfer::Step::Finished)
         return Fail(s, QStringLiteral("the download stopped at item %1: the controller holds part "
@@ -415,8 +423,7 @@ int RunRestore(Session& s) {
     const std::optional<DataSet> data = BackedUpDataSet(s, *repo, name, a.at);
     if (!data)
         return kFailed;
-    const QString what =
-        QStringLiteral("version %1 of %2").arg(repo->Resolve(a.at).left(7), name);
+    const QString what = QStringLiteral("version %1 of %2").arg(repo->Resolve(a.at).left(7), name);
     RestoreLink link(s);
     if (!link.Open(fleet ? FindController(*fleet, name) : nullptr))
         return kFailed;

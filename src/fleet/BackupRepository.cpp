@@ -113,8 +113,7 @@ bool MakeSignature(git_repository* repo, const QString& author, Signature& out) 
     if (user.isEmpty())
         user = QStringLiteral("quarvelta");
     const QString email = user + u'@' + QSysInfo::machineHostName();
-    return git_signature_now(out.Out(), user.toUtf8().constData(), email.toUtf8().constData()) ==
-           0;
+    return git_signature_now(out.Out(), user.toUtf8().constData(), email.toUtf8().constData()) == 0;
 }
 
 int Credentials(git_credential** out, const char* /*url*/, const char* user, unsigned int allowed,
@@ -147,8 +146,8 @@ std::unique_ptr<BackupRepository> BackupRepository::Open(const QString& dir, boo
     const QString abs = QFileInfo(dir).absoluteFilePath();
     const QByteArray path = QFile::encodeName(abs);
     git_repository* repo = nullptr;
-    int rc = git_repository_open_ext(&repo, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH,
-                                     nullptr);
+    int rc =
+        git_repository_open_ext(&repo, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
     if (rc == GIT_ENOTFOUND && create) {
         if (!QDir().mkpath(abs)) {
             Set(error, QStringLiteral("%1: the folder cannot be made").arg(dir));
@@ -225,7 +224,8 @@ std::vector<BackupVersion> BackupRepository::History(const QString& name, QStrin
         if (!FolderId(c.get(), name, mine))
             continue;
         Commit_ parent;
-        if (git_commit_parentcount(c.get()) > 0 && git_commit_parent(parent.Out(), c.get(), 0) == 0 &&
+        if (git_commit_parentcount(c.get()) > 0 &&
+            git_commit_parent(parent.Out(), c.get(), 0) == 0 &&
             FolderId(parent.get(), name, theirs) && git_oid_equal(&mine, &theirs))
             continue;
         BackupVersion v;
@@ -253,8 +253,8 @@ std::vector<QString> BackupRepository::Controllers() const {
     return out;
 }
 
-QString BackupRepository::Commit(const std::map<QString, QByteArray>& files,
-                                 const QString& message, const QString& author, QString* error) {
+QString BackupRepository::Commit(const std::map<QString, QByteArray>& files, const QString& message,
+                                 const QString& author, QString* error) {
     QString why;
     for (const auto& [path, bytes] : files)
         if (!WriteAtomically(mWorkDir + u'/' + path, bytes, why))
@@ -279,8 +279,8 @@ QString BackupRepository::Commit(const std::map<QString, QByteArray>& files,
                            git_commit_lookup(parent.Out(), mRepo, git_object_id(head.get())) == 0;
     const git_commit* parents[] = {parent.get()};
     const QByteArray text = message.toUtf8();
-    if (git_commit_create(&commitId, mRepo, "HEAD", who.get(), who.get(), "UTF-8",
-                          text.constData(), tree.get(), hasParent ? 1 : 0, parents) != 0)
+    if (git_commit_create(&commitId, mRepo, "HEAD", who.get(), who.get(), "UTF-8", text.constData(),
+                          tree.get(), hasParent ? 1 : 0, parents) != 0)
         return Set(error, GitErrorText());
     return IdText(&commitId);
 }

@@ -24,7 +24,8 @@ public:
     PromptAnswer Ask(const QString& text, const QString& /*title*/, PromptIcon /*icon*/,
                      PromptButtons buttons) override {
         if (mFirst.isEmpty())
-            mFirst = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+            mFirst = QString(text)
+                         .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                          .replace(u'\r', u' ')
                          .simplified();
         switch (buttons) {
@@ -52,8 +53,8 @@ bool PortIsNumber(const QString& port, int& number) {
 }
 
 QString Reason(const UnattendedPrompts& prompts, const QString& fallback) {
-    return prompts.First().isEmpty() ? fallback : fallback + QStringLiteral(" (") +
-                                                      prompts.First() + u')';
+    return prompts.First().isEmpty() ? fallback
+                                     : fallback + QStringLiteral(" (") + prompts.First() + u')';
 }
 
 bool ReadDataSet(RSComm& link, modUtility& u, ControllerSnapshot& snap,
@@ -144,8 +145,8 @@ std::vector<ControllerSnapshot> ReadControllers(const std::vector<FleetControlle
             for (size_t i : queues[q])
                 results[i] = ReadController(controllers[i], own);
     };
-    const size_t jobs = options.jobs > 0 ? std::min(size_t(options.jobs), queues.size())
-                                         : queues.size();
+    const size_t jobs =
+        options.jobs > 0 ? std::min(size_t(options.jobs), queues.size()) : queues.size();
     // QThreads, so that the serial ports made on them find the thread data Qt expects.
     std::vector<std::unique_ptr<QThread>> threads;
     for (size_t j = 0; j < jobs; ++j) {

@@ -37,8 +37,8 @@ std::vector<ValueChange> ValueChanges(const FleetController* c, const DataSet& b
         v.meaning = d.info.meaning.isEmpty() ? v.address : d.info.meaning;
         v.before = Side(d.valueA);
         v.after = Side(d.valueB);
-        v.origin = OriginOf(journal, c != nullptr ? c->port : QString(), v.address, v.after,
-                            since, now.readAt);
+        v.origin = OriginOf(journal, c != nullptr ? c->port : QString(), v.address, v.after, since,
+                            now.readAt);
         out.push_back(std::move(v));
     }
     return out;
@@ -88,7 +88,8 @@ void Compare(const BackupRepository& repo, const FleetController* c, const Contr
     const SdtReadResult last = sdt ? ParseSetupFile(*sdt) : SdtReadResult{};
     if (last.status != SdtStatus::Valid) {
         o.state = BackupState::First;
-        o.summary = QStringLiteral("first backup, %1").arg(Plural(kDataItemCount, "value", "values"));
+        o.summary =
+            QStringLiteral("first backup, %1").arg(Plural(kDataItemCount, "value", "values"));
         return;
     }
     bool same = true;

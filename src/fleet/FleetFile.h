@@ -26,8 +26,8 @@ struct FleetController {
 };
 
 struct Fleet {
-    QString author; // empty: the user's git identity
-    std::vector<FleetController> controllers; // in the file's order
+    QString author;                           // empty: the user's git identity
+    std::vector<FleetController> controllers; // by name
 };
 
 struct FleetReadResult {

@@ -101,8 +101,8 @@ TEST_F(FleetBackupCliTest, BacksUpTellsToolFromMachineListsHistoryAndRestores) {
               0);
 
     // Nothing changed: nothing committed, exit 0.
-    const QString two = Fleet({{QStringLiteral("press-1"), p1->Device()},
-                               {QStringLiteral("press-2"), p2->Device()}});
+    const QString two = Fleet(
+        {{QStringLiteral("press-1"), p1->Device()}, {QStringLiteral("press-2"), p2->Device()}});
     r = Backup(two);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(Commits(), 1);
@@ -110,9 +110,9 @@ TEST_F(FleetBackupCliTest, BacksUpTellsToolFromMachineListsHistoryAndRestores) {
     // press-2 changed at the machine (the board starts again with another value); press-1
     // written through this tool, which the change journal records.
     p2 = Sim({QStringLiteral("--poke"), QStringLiteral("1014=120")});
-    ASSERT_EQ(RunCli(dir.path(), {QStringLiteral("--device"), p1->Device(),
-                                  QStringLiteral("write"), QStringLiteral("B692"),
-                                  QStringLiteral("150")},
+    ASSERT_EQ(RunCli(dir.path(),
+                     {QStringLiteral("--device"), p1->Device(), QStringLiteral("write"),
+                      QStringLiteral("B692"), QStringLiteral("150")},
                      mEnv)
                   .status,
               0);
@@ -121,10 +121,10 @@ TEST_F(FleetBackupCliTest, BacksUpTellsToolFromMachineListsHistoryAndRestores) {
     e.port = p1->Device();
     e.address = QStringLiteral("B692");
     e.newValue = QStringLiteral("150");
-    ASSERT_TRUE(ChangeJournal(dir.filePath(QStringLiteral("data/quarvelta/change-journal.txt")))
-                    .Append(e));
-    r = Backup(Fleet({{QStringLiteral("press-1"), p1->Device()},
-                      {QStringLiteral("press-2"), p2->Device()}}));
+    ASSERT_TRUE(
+        ChangeJournal(dir.filePath(QStringLiteral("data/quarvelta/change-journal.txt"))).Append(e));
+    r = Backup(Fleet(
+        {{QStringLiteral("press-1"), p1->Device()}, {QStringLiteral("press-2"), p2->Device()}}));
     EXPECT_EQ(r.status, 3) << r.err.toStdString();
     EXPECT_EQ(Commits(), 2);
     const QString message =
@@ -139,9 +139,10 @@ TEST_F(FleetBackupCliTest, BacksUpTellsToolFromMachineListsHistoryAndRestores) {
     EXPECT_TRUE(RunGit(mRepo, {QStringLiteral("show"), QStringLiteral("HEAD")})
                     .out.contains(QStringLiteral("+B1014  setup  Colour gain = 120")));
 
-    r = RunCli(dir.path(),
-               {QStringLiteral("history"), QStringLiteral("press-2"), QStringLiteral("--repo"), mRepo},
-               mEnv);
+    r = RunCli(
+        dir.path(),
+        {QStringLiteral("history"), QStringLiteral("press-2"), QStringLiteral("--repo"), mRepo},
+        mEnv);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count(u'\n'), 2) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Colour gain 100 -> 120")));
@@ -155,10 +156,10 @@ TEST_F(FleetBackupCliTest, BacksUpTellsToolFromMachineListsHistoryAndRestores) {
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("B1014 Colour gain: controller 120, backup 100")))
         << r.out.toStdString();
-    r = RunCli(dir.path(),
-               {QStringLiteral("--device"), p2->Device(), QStringLiteral("read"),
-                QStringLiteral("B1014")},
-               mEnv);
+    r = RunCli(
+        dir.path(),
+        {QStringLiteral("--device"), p2->Device(), QStringLiteral("read"), QStringLiteral("B1014")},
+        mEnv);
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("100")) << r.err.toStdString();
     EXPECT_EQ(RunGit(mRepo, {QStringLiteral("fsck"), QStringLiteral("--strict")}).status, 0);
 }
@@ -191,7 +192,8 @@ TEST_F(FleetBackupCliTest, ANameThatWouldLeaveTheRepositoryIsRefused) {
         f.close();
         const CliResult r = Backup(path);
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_TRUE(r.err.contains(QStringLiteral("bad.toml:1: controllers."))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("bad.toml:1: controllers.")))
+            << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x"))));
         EXPECT_FALSE(QFileInfo::exists(mRepo + QStringLiteral("/a")));
     }
@@ -211,8 +213,8 @@ TEST_F(FleetBackupCliTest, AKilledBackupLeavesTheRepositorySoundAndTheLastCommit
     for (int i = 0; i < 12; ++i) {
         p1 = Sim({QStringLiteral("--poke"), QStringLiteral("1014=%1").arg(101 + i)});
         p2 = Sim({QStringLiteral("--poke"), QStringLiteral("692=%1").arg(101 + i)});
-        const QString fleet = Fleet({{QStringLiteral("press-1"), p1->Device()},
-                                     {QStringLiteral("press-2"), p2->Device()}});
+        const QString fleet = Fleet(
+            {{QStringLiteral("press-1"), p1->Device()}, {QStringLiteral("press-2"), p2->Device()}});
         QProcess p;
         p.setProcessEnvironment(mEnv);
         p.setStandardInputFile(QProcess::nullDevice());
@@ -234,8 +236,9 @@ TEST_F(FleetBackupCliTest, AKilledBackupLeavesTheRepositorySoundAndTheLastCommit
         EXPECT_EQ(RunGit(mRepo, {QStringLiteral("fsck"), QStringLiteral("--strict")}).status, 0)
             << when;
         for (const char* name : {"press-1", "press-2"}) {
-            const Git show = RunGit(mRepo, {QStringLiteral("show"),
-                                            QStringLiteral("HEAD:%1/setup.txt").arg(QLatin1String(name))});
+            const Git show =
+                RunGit(mRepo, {QStringLiteral("show"),
+                               QStringLiteral("HEAD:%1/setup.txt").arg(QLatin1String(name))});
             EXPECT_EQ(show.status, 0) << when;
             EXPECT_EQ(show.out.count(u'\n'), kDataItemCount) << when;
         }

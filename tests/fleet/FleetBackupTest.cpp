@@ -1,12 +1,12 @@
 // Backups of a fleet of in-process simulated boards into a repository: what is committed, when
 // nothing is, what a commit says about each changed value, a controller that does not answer,
 // the passcode, and the push to another repository.
+#include "fleet/FleetBackup.h"
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
 #include "data/SetupFile.h"
 #include "fleet/BackupRepository.h"
 #include "fleet/ControllerRead.h"
-#include "fleet/FleetBackup.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,7 +60,8 @@ protected:
     }
 
     DataSet BackedUp(const char* name, const QString& rev = QStringLiteral("HEAD")) {
-        const auto bytes = mRepo->FileAt(rev, QString::fromLatin1(name) + QStringLiteral("/setup.sdt"));
+        const auto bytes =
+            mRepo->FileAt(rev, QString::fromLatin1(name) + QStringLiteral("/setup.sdt"));
         if (!bytes)
             return {};
         return ParseSetupFile(*bytes).data;
@@ -161,7 +162,8 @@ TEST(BackupFilesTest, ThePasscodeWordGoesIntoNoFile) {
         EXPECT_FALSE(bytes.contains("= 77\n")) << name.toStdString();
     }
     const QByteArray text = SetupText(WithoutPasscode(d));
-    EXPECT_TRUE(text.contains("W1298  setup  Colour gain = ****\n")) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains("W1298  setup  Colour gain = ****\n"))
+        << text.left(400).toStdString();
     const DataSet stored = ParseSetupFile(BackupFilesOf(s).at(QStringLiteral("setup.sdt"))).data;
     EXPECT_EQ(stored.Value[size_t(kItemColourGain)], 0);
     EXPECT_EQ(stored.Value[size_t(kItemMaxOn)], 0);
@@ -169,15 +171,16 @@ TEST(BackupFilesTest, ThePasscodeWordGoesIntoNoFile) {
 
 TEST_F(FleetBackupTest, PushesTheBranchToABareRepository) {
     const QString bare = mDir.filePath(QStringLiteral("shared.git"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"),
-                                                        QStringLiteral("--bare"), bare}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"),
+                                                  QStringLiteral("--bare"), bare}),
+        0);
     const BackupResult r = Run();
     QString why;
     ASSERT_TRUE(mRepo->Push(bare, &why)) << why.toStdString();
     QProcess git;
-    git.start(QStringLiteral("git"), {QStringLiteral("-C"), bare, QStringLiteral("rev-parse"),
-                                      QStringLiteral("HEAD")});
+    git.start(QStringLiteral("git"),
+              {QStringLiteral("-C"), bare, QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     ASSERT_TRUE(git.waitForFinished());
     EXPECT_EQ(QString::fromLatin1(git.readAllStandardOutput()).trimmed(), r.commit);
 }

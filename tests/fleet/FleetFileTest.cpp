@@ -37,31 +37,30 @@ class FleetFileRefusalTest : public ::testing::TestWithParam<BadFleet> {};
 TEST_P(FleetFileRefusalTest, NamesFileLineAndKey) {
     const FleetReadResult r = ParseFleet(GetParam().text, QStringLiteral("plant.toml"));
     EXPECT_FALSE(r.fleet);
-    EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(GetParam().error)))
-        << r.error.toStdString();
+    EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(GetParam().error))) << r.error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FleetFileRefusalTest,
-    ::testing::Values(
-        BadFleet{"SpeedNotOfTheBoard", "[controllers.a]\nport = 1\nspeed = 4800\n",
-                 "plant.toml:3: controllers.a.speed: the speed is 9600 or 19200"},
-        BadFleet{"PortMissing", "[controllers.a]\nnotes = \"x\"\n",
-                 "plant.toml:1: controllers.a: port is missing"},
-        BadFleet{"PortNumberOutOfRange", "\n[controllers.a]\nport = 100\n",
-                 "plant.toml:3: controllers.a.port: a port number is 1 to 99"},
-        BadFleet{"UnknownKey", "[controllers.a]\nport = 1\nbaud = 9600\n",
-                 "plant.toml:3: controllers.a.baud: unknown key"},
-        BadFleet{"NameLeavesTheFolder", "[controllers.\"../x\"]\nport = 1\n",
-                 "plant.toml:1: controllers.../x: a controller's name"},
-        BadFleet{"NameWithSlash", "[controllers.\"a/b\"]\nport = 1\n",
-                 "plant.toml:1: controllers.a/b: a controller's name"},
-        BadFleet{"NameOfGitItself", "[controllers.\".git\"]\nport = 1\n",
-                 "plant.toml:1: controllers..git: a controller's name"},
-        BadFleet{"AuthorNotText", "author = 3\n[controllers.a]\nport = 1\n",
-                 "plant.toml:1: author: a text"},
-        BadFleet{"NoControllers", "author = \"x <y>\"\n", "plant.toml: no [controllers.NAME]"},
-        BadFleet{"NotToml", "[controllers.a\nport = 1\n", "plant.toml:1: "}),
+    ::testing::Values(BadFleet{"SpeedNotOfTheBoard", "[controllers.a]\nport = 1\nspeed = 4800\n",
+                               "plant.toml:3: controllers.a.speed: the speed is 9600 or 19200"},
+                      BadFleet{"PortMissing", "[controllers.a]\nnotes = \"x\"\n",
+                               "plant.toml:1: controllers.a: port is missing"},
+                      BadFleet{"PortNumberOutOfRange", "\n[controllers.a]\nport = 100\n",
+                               "plant.toml:3: controllers.a.port: a port number is 1 to 99"},
+                      BadFleet{"UnknownKey", "[controllers.a]\nport = 1\nbaud = 9600\n",
+                               "plant.toml:3: controllers.a.baud: unknown key"},
+                      BadFleet{"NameLeavesTheFolder", "[controllers.\"../x\"]\nport = 1\n",
+                               "plant.toml:1: controllers.../x: a controller's name"},
+                      BadFleet{"NameWithSlash", "[controllers.\"a/b\"]\nport = 1\n",
+                               "plant.toml:1: controllers.a/b: a controller's name"},
+                      BadFleet{"NameOfGitItself", "[controllers.\".git\"]\nport = 1\n",
+                               "plant.toml:1: controllers..git: a controller's name"},
+                      BadFleet{"AuthorNotText", "author = 3\n[controllers.a]\nport = 1\n",
+                               "plant.toml:1: author: a text"},
+                      BadFleet{"NoControllers", "author = \"x <y>\"\n",
+                               "plant.toml: no [controllers.NAME]"},
+                      BadFleet{"NotToml", "[controllers.a\nport = 1\n", "plant.toml:1: "}),
     [](const ::testing::TestParamInfo<BadFleet>& i) { return std::string(i.param.label); });
 
 TEST(FleetFileTest, SafeNamesAreOneFolderAndNoMore) {
