@@ -7,6 +7,7 @@
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/quarvelta.png   (painted at build time)
 #   <prefix>/share/man/man1/<program>.1.gz                   (made from --help at build time)
 #   <prefix>/share/doc/quarvelta/copyright, changelog.gz
+#   <prefix>/lib/systemd/system/quarvelta-backup.{service,timer}   (nightly fleet backup)
 # The installed programs keep their settings in the user's configuration folder and read the
 # administrator's defaults in /etc/quarvelta (src/link/ProgramPaths.h); nothing is installed
 # there.
@@ -30,6 +31,11 @@ configure_file(${QUARVELTA_PACKAGING}/quarvelta.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${QUARVELTA_APPSTREAM_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${QUARVELTA_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The nightly backup of the fleet: installed, not enabled (the package runs no systemctl); the
+# administrator enables the timer once /etc/quarvelta/fleet.toml is written.
+install(FILES ${QUARVELTA_PACKAGING}/quarvelta-backup.service ${QUARVELTA_PACKAGING}/quarvelta-backup.timer
+        DESTINATION lib/systemd/system)
 
 # Compressed as Debian wants them: the most, and without a name or time stamp in the header.
 find_program(QUARVELTA_GZIP gzip)

@@ -20,6 +20,12 @@ constexpr int kEqual = 0;
 constexpr int kDifferent = 1;
 constexpr int kDiffTrouble = 2; // a side could not be read, or the call is wrong
 
+// backup's own: what the run did.
+constexpr int kBackupUnchanged = 0;  // every controller backed up, nothing had changed
+constexpr int kBackupCommitted = 3;  // every controller backed up, the changes committed
+constexpr int kBackupIncomplete = 4; // some controllers did not answer (named on stderr); the
+                                     // changes of the others are committed
+
 // "quarvelta-cli: " + why on stderr; returns status.
 int Fail(Session& s, const QString& why, int status = kFailed);
 

@@ -151,7 +151,7 @@ TEST_F(CompletionCli, CompletesValuesWordsAndLists) {
         QStringList words;
         const char* offered;
     } cases[] = {
-        {{QStringLiteral("--simulate"), QStringLiteral("re")}, "read report"},
+        {{QStringLiteral("--simulate"), QStringLiteral("re")}, "read report restore"},
         {{QStringLiteral("--speed"), QString()}, "19200 9600"},
         {{QStringLiteral("--speed"), QStringLiteral("="), QString()}, "19200 9600"},
         {{QStringLiteral("read"), QStringLiteral("W690"), QStringLiteral("--format"),

@@ -1,0 +1,161 @@
+#include "fleet/ControllerRead.h"
+
+#include "data/DataTransfer.h"
+#include "data/modUtility.h"
+#include "link/Clock.h"
+#include "link/Prompts.h"
+#include "link/QtSerialLink.h"
+#include "link/RSComm.h"
+
+#include <QMap>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace quarvelta {
+namespace {
+
+// Nobody sits at a backup: every question is answered as Cancel or No, and the first message
+// is kept as the reason a controller could not be read.
+class UnattendedPrompts final : public Prompts {
+public:
+    PromptAnswer Ask(const QString& text, const QString& /*title*/, PromptIcon /*icon*/,
+                     PromptButtons buttons) override {
+        if (mFirst.isEmpty())
+            mFirst = QString(text)
+                         .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                         .replace(u'\r', u' ')
+                         .simplified();
+        switch (buttons) {
+        case PromptButtons::Ok:
+            return PromptAnswer::Ok;
+        case PromptButtons::YesNo:
+            return PromptAnswer::No;
+        default:
+            return PromptAnswer::Cancel;
+        }
+    }
+    std::optional<QString> Input(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    const QString& First() const { return mFirst; }
+
+private:
+    QString mFirst;
+};
+
+bool PortIsNumber(const QString& port, int& number) {
+    bool ok = false;
+    number = port.toInt(&ok);
+    return ok && number >= 1 && number <= 99;
+}
+
+QString Reason(const UnattendedPrompts& prompts, const QString& fallback) {
+    return prompts.First().isEmpty() ? fallback
+                                     : fallback + QStringLiteral(" (") + prompts.First() + u')';
+}
+
+bool ReadDataSet(RSComm& link, modUtility& u, ControllerSnapshot& snap,
+                 const FleetReadOptions& options) {
+    DataTransfer t(link, u);
+    if (!t.Start(kUploadAll))
+        return false;
+    const int total = t.Plan().last - t.Plan().first + 1;
+    const DataTransfer::Step step = t.RunToEnd([&] {
+        if (options.progress)
+            options.progress(snap.name, t.Progress(), total);
+    });
+    if (step != DataTransfer::Step::Finished) {
+        snap.problem = QStringLiteral("the data upload stopped at item %1 (%2)")
+                           .arg(t.CurrentItem())
+                           .arg(u.gDataSet.Address[size_t(std::min(t.CurrentItem(), kDataCount))]);
+        return false;
+    }
+    u.gDataSet.Version = u.gVersionKey;
+    snap.data = u.gDataSet;
+    snap.read = t.ItemsTransferred();
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<SerialPort> DevicePortOf(const FleetController& controller, Clock& clock) {
+    int number = 0;
+    if (PortIsNumber(controller.port, number))
+        return std::make_unique<QtSerialLink>(clock);
+    return std::make_unique<QtSerialLink>(clock, controller.port);
+}
+
+ControllerSnapshot ReadController(const FleetController& controller,
+                                  const FleetReadOptions& options) {
+    ControllerSnapshot snap;
+    snap.name = controller.name;
+    SteadyClock clock;
+    UnattendedPrompts prompts;
+    std::unique_ptr<SerialPort> port = options.makePort(controller, clock);
+    RSComm link(prompts, clock, options.programDir);
+    int number = 1;
+    PortIsNumber(controller.port, number);
+    link.SetPortOverride(number, QString::number(controller.speed));
+    link.OpenRSComm(*port);
+    if (!link.OnlineMode) {
+        snap.problem = Reason(prompts, QStringLiteral("the controller did not answer"));
+        snap.readAt = QDateTime::currentDateTimeUtc();
+        return snap;
+    }
+    QString problem;
+    const std::optional<BoardSummary> board = ReadBoardSummary(link, &problem);
+    modUtility u(options.programDir);
+    u.InitDataSets();
+    if (!board) {
+        snap.problem = Reason(prompts, problem);
+    } else {
+        snap.board = *board;
+        snap.answered = ReadDataSet(link, u, snap, options);
+        if (!snap.answered && !prompts.First().isEmpty())
+            snap.problem = Reason(prompts, snap.problem);
+    }
+    link.CloseRSComm();
+    snap.readAt = QDateTime::currentDateTimeUtc();
+    return snap;
+}
+
+std::vector<ControllerSnapshot> ReadControllers(const std::vector<FleetController>& controllers,
+                                                const FleetReadOptions& options) {
+    // One queue of controllers per port, in the fleet's order.
+    QMap<QString, std::vector<size_t>> byPort;
+    std::vector<std::vector<size_t>> queues;
+    for (size_t i = 0; i < controllers.size(); ++i)
+        byPort[controllers[i].port].push_back(i);
+    for (const std::vector<size_t>& q : byPort)
+        queues.push_back(q);
+    std::vector<ControllerSnapshot> results(controllers.size());
+    std::mutex progressLock;
+    FleetReadOptions own = options;
+    if (options.progress)
+        own.progress = [&](const QString& name, int done, int total) {
+            const std::lock_guard<std::mutex> hold(progressLock);
+            options.progress(name, done, total);
+        };
+    std::atomic<size_t> nextQueue{0};
+    const auto worker = [&] {
+        for (size_t q = nextQueue++; q < queues.size(); q = nextQueue++)
+            for (size_t i : queues[q])
+                results[i] = ReadController(controllers[i], own);
+    };
+    const size_t jobs =
+        options.jobs > 0 ? std::min(size_t(options.jobs), queues.size()) : queues.size();
+    // QThreads, so that the serial ports made on them find the thread data Qt expects.
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (size_t j = 0; j < jobs; ++j) {
+        threads.emplace_back(QThread::create(worker));
+        threads.back()->start();
+    }
+    for (const std::unique_ptr<QThread>& t : threads)
+        t->wait();
+    return results;
+}
+
+} // namespace quarvelta
