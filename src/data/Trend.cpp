@@ -122,6 +122,13 @@ size_t TrendRecord::Slot(int k) const {
 void TrendRecord::BeginSample(int64_t ms) {
     size_t slot = mTimes.size();
     if (mTimes.size() < size_t(mCapacity)) {
+        // Grown by hand, so that the tables never hold room beyond the bound.
+        if (mTimes.size() == mTimes.capacity()) {
+            const size_t room =
+                std::min(std::max<size_t>(64, 2 * mTimes.size()), size_t(mCapacity));
+            mTimes.reserve(room);
+            mCells.reserve(room * kMaxValues);
+        }
         mTimes.push_back(ms);
         mCells.resize(mCells.size() + kMaxValues);
     } else {
