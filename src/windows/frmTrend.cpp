@@ -65,6 +65,7 @@ frmTrend::frmTrend(ShellContext& shell, QWidget* parent)
     mSampler.SetInterval(kIntervalMs);
     BuildChart();
     BuildControls();
+    FollowTime();
     resize(900, 520);
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
@@ -89,7 +90,6 @@ void frmTrend::BuildChart() {
     chtTrend->setRenderHint(QPainter::Antialiasing);
     chtTrend->setRubberBand(QChartView::RectangleRubberBand);
     chtTrend->setFocusPolicy(Qt::StrongFocus);
-    FollowTime();
 }
 
 QWidget* frmTrend::BuildBar() {

@@ -39,6 +39,8 @@ public:
 
     const TrendRecord& Record() const { return mRecord; }
     StepRunner& Runner() { return *mRunner; }
+    // Milliseconds between samples (kIntervalMs unless changed; 0: as fast as the link allows).
+    void SetIntervalMs(int ms) { mSampler.SetInterval(ms); }
     // Adds a value (a typed one is checked first); false, with the reason told, when it is not
     // added.
     bool AddValue(const TrendValue& value, bool typed);
