@@ -1,5 +1,6 @@
 // The main window's menus, built from one table: a window or command that joins the tool adds
 // its row here (or fills in the command of its row), nothing else.
+#include "app/TrendCommand.h"
 #include "app/frmMDIMain.h"
 #include "app/uiReportCommands.h"
 #include "data/SetupFile.h"
@@ -99,6 +100,8 @@ const MenuRow kMenus[] = {
     {Kind::Check, "mnuView", "mnuViewOffline", "O&ffline Data", "F4", true,
      [](frmMDIMain& m, int) { m.ViewOffline(); }},
     {Kind::Separator, "mnuView", "mnuViewSep2"},
+    {Kind::Item, "mnuView", "mnuViewTrend", "T&rend", "", false,
+     [](frmMDIMain& m, int) { ShowTrend(m); }},
     {Kind::Item, "mnuView", "mnuViewLinkMonitor", "Link &Monitor", "", false,
      [](frmMDIMain& m, int) { m.LinkMonitor(); }},
 

@@ -199,6 +199,8 @@ bool PtyBoardServer::Run(QString& error) {
         for (size_t i = 1; i < fds.size(); ++i)
             if (fds[i].revents != 0)
                 return true;
+        if (mOnWake)
+            mOnWake();
         if ((fds[0].revents & POLLIN) && !ReadFromProgram(MonotonicNs(), error))
             return false;
         if (mStopped)

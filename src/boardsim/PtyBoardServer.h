@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace quarvelta {
@@ -40,6 +41,10 @@ public:
     // last one: the line drops as if the simulator had been killed.
     void SetStopAfter(int64_t bytes) { mStopAfter = bytes; }
 
+    // Called each time the server wakes up, before it reads what the program sent: a process
+    // behind the board (the demo's) catches up with the time that has passed.
+    void SetOnWake(std::function<void()> wake) { mOnWake = std::move(wake); }
+
     // Serves until stopped; false with the reason on a pseudo-terminal failure.
     bool Run(QString& error);
 
@@ -69,6 +74,7 @@ private:
     int64_t mOutLineFreeNs = 0; // when the line from the board has carried its last byte
     int64_t mStopAfter = -1;
     bool mStopped = false;
+    std::function<void()> mOnWake;
 };
 
 } // namespace quarvelta

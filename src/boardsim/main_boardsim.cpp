@@ -1,10 +1,12 @@
 // quarvelta-boardsim: the simulated target board on a pseudo-terminal. Prints the device to
 // open as its first line, then answers the program byte by byte until SIGTERM or SIGINT.
 #include "boardsim/BoardModel.h"
+#include "boardsim/ProcessModel.h"
 #include "boardsim/PtyBoardServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -130,6 +132,10 @@ void AddOptions(QCommandLineParser& p) {
                         "set to another, every byte is answered with 00 and never reaches the "
                         "board."),
          QStringLiteral("BITS")},
+        {QStringLiteral("demo"),
+         QStringLiteral(
+             "Run the demo's process behind the board: a set-up controller whose machine "
+             "speed, ductors, counts and inputs move with time.")},
         {QStringLiteral("silent"), QStringLiteral("Answer nothing (a dead cable).")},
         {QStringLiteral("wrong-echo-at"),
          QStringLiteral("Alter the answer to the Nth byte received."), QStringLiteral("N")},
@@ -198,6 +204,10 @@ int main(int argc, char** argv) {
         !board.LoadMemory(parser.value(QStringLiteral("load")), &error))
         return Fail(
             QStringLiteral("cannot load %1: %2").arg(parser.value(QStringLiteral("load")), error));
+    ProcessModel process(board);
+    QElapsedTimer since;
+    if (parser.isSet(QStringLiteral("demo")))
+        process.InitialiseMemory();
     if (!ApplyPokes(board, parser.values(QStringLiteral("poke")), false) ||
         !ApplyPokes(board, parser.values(QStringLiteral("poke-word")), true))
         return 2;
@@ -211,6 +221,13 @@ int main(int argc, char** argv) {
     server.SetStopAfter(settings.exitAfter);
     if (parser.isSet(QStringLiteral("log")))
         server.SetLog(stderr);
+    if (parser.isSet(QStringLiteral("demo"))) {
+        since.start();
+        server.SetOnWake([&] {
+            process.Tick(MonoTime(since.nsecsElapsed() / 1000));
+            since.restart();
+        });
+    }
     if (signalFd >= 0)
         server.AddStopDescriptor(signalFd);
     std::printf("%s\n", qPrintable(server.DevicePath()));

@@ -8,6 +8,11 @@
 
 namespace quarvelta {
 
+// The alarm byte (bit d: ductor d + 1 faulty) and the machine speed in cans per minute, which
+// the main window and the Main Display read.
+inline constexpr const char* kAlarmAddress = "B65";
+inline constexpr const char* kSpeedAddress = "W112";
+
 // The fifteen reads of one pass, in the order they are made.
 inline constexpr std::array<const char*, 15> kIOAddress = {"F80",  "F81",  "W162", "W164", "B166",
                                                            "B167", "W180", "W112", "W184", "W186",

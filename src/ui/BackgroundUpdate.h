@@ -1,6 +1,8 @@
 #pragma once
 // The background update of the main window's 500 ms timer: the alarm byte read while online and
 // the system message and status-bar text composed from it.
+#include "data/IOStates.h"
+
 #include <QString>
 
 namespace quarvelta {
@@ -16,8 +18,6 @@ struct SystemStatus {
 // The texts for a mode, communication error and alarm byte (bit d: ductor d + 1 faulty).
 SystemStatus ComposeSystemStatus(bool online, bool commError, int alarmBits);
 
-inline constexpr const char* kAlarmAddress = "B65";
-inline constexpr const char* kSpeedAddress = "W112";
 inline constexpr const char* kAlarmResetAddress = "F123";
 
 // One tick: reads the alarm byte while online (not while CommError is set), stores the message

@@ -74,7 +74,7 @@ if(NOT n EQUAL 1)
 endif()
 run(depends ${DPKG_DEB} --field ${debs} Depends)
 expect_ok(depends "dpkg-deb --field")
-foreach(p libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6serialport6 libc6
+foreach(p libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6serialport6 libqt6charts6 libc6
           qt6-qpa-plugins)
   if(NOT depends_out MATCHES "(^|[ ,])${p}([ ,(]|$)")
     fail("the package does not depend on ${p}: ${depends_out}")
