@@ -2,6 +2,7 @@
 
 #include "app/uiCompareCommands.h"
 #include "app/uiReportCommands.h"
+#include "data/ChangeRecorder.h"
 #include "data/SetupFile.h"
 #include "data/modUtility.h"
 #include "link/LinkTrace.h"
@@ -80,6 +81,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
     gRSComm->SetWaitHook([this](bool waiting) { LinkWaiting(waiting); });
+    InstallChangeJournal();
     mScheduler = new LinkScheduler(*gRSComm, this);
     mScheduler->Provide(*this); // the dialogs the main window opens find it too
     mBackgroundClient = mScheduler->Add(*this, [this] { BackgroundUpdate(); });

@@ -28,6 +28,7 @@ class LinkTrace;
 class LinkTraceFile;
 class Prompts;
 class frmLinkMonitor;
+class ChangeRecorder;
 class RSComm;
 class ReportCommands;
 class SerialPort;
@@ -164,12 +165,16 @@ private:
     bool ChooseProgramFile(const QString& title);
     void ShowCaption(const QString& caption);
     void TraceFailed(); // the trace file could not be written any more
+    // Every value the link writes goes into the change journal (frmMDIMainLink.cpp).
+    void InstallChangeJournal();
 
     Prompts& mPrompts;
     FileDialogs& mDialogs;
     SerialPort* gCommPort;
     modUtility& mU;
     modReport& mReport;
+    // Before the link: the link's write journal calls it until the link goes.
+    std::unique_ptr<ChangeRecorder> mChangeRecorder;
     std::unique_ptr<RSComm> gRSComm;
     std::unique_ptr<SetupFileCommands> mFiles;
     std::unique_ptr<ReportCommands> mReports;

@@ -36,6 +36,8 @@ private:
     bool SendValues(int mode, int command, const std::array<int, 6>& values);
     bool ReadyPoll();
     bool ExpectAck(int value);
+    // Tells the link's write journal of a PLS setting that has been written; returns written.
+    bool Journaled(bool written, const QString& what, const QString& value);
 
     RSComm& mLink;
     int mChannelRecallPos = 0;
