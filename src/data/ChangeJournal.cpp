@@ -72,7 +72,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 bool ChangeJournal::Append(const ChangeEntry& e, QString* error) const {
     QDir().mkpath(QFileInfo(mPath).absolutePath());
     const QByteArray path = QFile::encodeName(mPath);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (error)
             *error = SystemError();
