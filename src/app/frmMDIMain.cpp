@@ -17,6 +17,7 @@
 #include "ui/uiControlNames.h"
 #include "ui/uiHelpViewer.h"
 #include "ui/uiRefreshingWindow.h"
+#include "windows/frmChangeJournal.h"
 #include "windows/frmColorControl.h"
 #include "windows/frmData.h"
 #include "windows/frmDisplayIO.h"
@@ -117,6 +118,7 @@ frmMDIMain::~frmMDIMain() {
     for (int i = 0; i < kChildCount; ++i)
         delete mChildForms[size_t(i)].data();
     delete mLinkMonitor.data();
+    delete mChangeJournal.data();
 }
 
 void frmMDIMain::ShowCaption(const QString& caption) {

@@ -29,6 +29,7 @@ class LinkTraceFile;
 class Prompts;
 class frmLinkMonitor;
 class ChangeRecorder;
+class frmChangeJournal;
 class RSComm;
 class ReportCommands;
 class SerialPort;
@@ -119,6 +120,10 @@ public:
     // Link monitor, trace file and Find Board (seeing the link and finding the board).
     void LinkMonitor(); // View > Link Monitor: opens it, or brings it to the front
     frmLinkMonitor* Monitor() const;
+    // View > Change Journal: opens it (reading the journal), or reads it again and brings it
+    // to the front.
+    void ChangeJournalWindow();
+    frmChangeJournal* JournalWindow() const;
     // --trace FILE: every operation on the link appended to FILE; false with why.
     bool TraceTo(const QString& path, QString* error);
     // --ports LIST: the port numbers Find Board looks at (empty: all).
@@ -184,6 +189,7 @@ private:
     std::unique_ptr<LinkTraceFile> mTraceFile;
     int mTraceSink = 0;
     QPointer<frmLinkMonitor> mLinkMonitor;
+    QPointer<frmChangeJournal> mChangeJournal;
     QList<int> mProbePorts;
 
     QString mHelpFile;

@@ -9,6 +9,7 @@
 #include "link/Prompts.h"
 #include "link/QtSerialLink.h"
 #include "link/RSComm.h"
+#include "windows/frmChangeJournal.h"
 #include "windows/frmLinkMonitor.h"
 
 #include <QTimer>
@@ -65,6 +66,22 @@ void frmMDIMain::TraceFailed() {
         mPrompts.Tell(ErrorMessageText(75, why + QStringLiteral("\r\nThe trace stops here.")),
                       QStringLiteral("QUARVELTA Trace"), PromptIcon::Information);
     });
+}
+
+frmChangeJournal* frmMDIMain::JournalWindow() const {
+    return mChangeJournal.data();
+}
+
+void frmMDIMain::ChangeJournalWindow() {
+    if (mShutDown)
+        return;
+    if (mChangeJournal.isNull())
+        mChangeJournal = new frmChangeJournal(*this, mChangeRecorder->Journal().Path(), this);
+    else
+        mChangeJournal->Reload();
+    mChangeJournal->show();
+    mChangeJournal->raise();
+    mChangeJournal->activateWindow();
 }
 
 void frmMDIMain::InstallChangeJournal() {

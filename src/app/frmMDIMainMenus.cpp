@@ -101,6 +101,8 @@ const MenuRow kMenus[] = {
     {Kind::Separator, "mnuView", "mnuViewSep2"},
     {Kind::Item, "mnuView", "mnuViewLinkMonitor", "Link &Monitor", "", false,
      [](frmMDIMain& m, int) { m.LinkMonitor(); }},
+    {Kind::Item, "mnuView", "mnuViewChangeJournal", "&Change Journal", "", false,
+     [](frmMDIMain& m, int) { m.ChangeJournalWindow(); }},
 
     {Kind::Menu, "", "mnuWindow", "&Window"},
     {Kind::Check, "mnuWindow", "mnuWindowForm(0)", "&1 Main Display", "", true, kWindow, 0},
