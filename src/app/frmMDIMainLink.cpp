@@ -95,10 +95,13 @@ void frmMDIMain::InstallChangeJournal() {
     mChangeRecorder =
         std::make_unique<ChangeRecorder>(ChangeJournal(DefaultChangeJournalPath()), context);
     // Said once, after the write that could not be recorded has ended.
-    mChangeRecorder->SetFailureNotice([this](const QString& message) {
-        QTimer::singleShot(0, this, [this, message] {
-            mPrompts.Tell(message, QStringLiteral("QUARVELTA Change Journal"),
-                          PromptIcon::Warning);
+    mChangeRecorder->SetFailureNotice([this](const QString& path, const QString& why) {
+        QTimer::singleShot(0, this, [this, path, why] {
+            mPrompts.Tell(QStringLiteral("The change journal %1 cannot be written (%2).\r\nThe "
+                                         "values are written to the controller all the same, "
+                                         "but not recorded.")
+                              .arg(path, why),
+                          QStringLiteral("QUARVELTA Change Journal"), PromptIcon::Warning);
         });
     });
     mChangeRecorder->Install(*gRSComm);

@@ -43,9 +43,10 @@ public:
           mRecorder(ChangeJournal(DefaultChangeJournalPath()), {[this] { return PortText(); }}),
           mLink(mPrompts, mClock, mOpts.programDir), mTrace(mClock),
           mErrIsTerminal(isatty(STDERR_FILENO) != 0) {
-        mRecorder.SetFailureNotice([this](const QString& message) {
+        mRecorder.SetFailureNotice([this](const QString& path, const QString& why) {
             ProgressDone();
-            mErr << "quarvelta-cli: " << message << '\n';
+            mErr << "quarvelta-cli: the change journal " << path << " cannot be written (" << why
+                 << "); the values are written all the same, but not recorded\n";
             mErr.flush();
         });
         mRecorder.Install(mLink);

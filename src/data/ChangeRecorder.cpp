@@ -124,19 +124,13 @@ ChangeEntry ChangeRecorder::EntryFor(const QString& address, const QString& valu
     return e;
 }
 
-QString ChangeRecorder::FailureText(const QString& path, const QString& reason) {
-    return QStringLiteral("The change journal %1 cannot be written (%2). The values are "
-                          "written to the controller all the same, but not recorded.")
-        .arg(path, reason);
-}
-
 void ChangeRecorder::Record(const QString& address, const QString& value) {
     const ChangeEntry e = EntryFor(address, value);
     QString error;
     if (!mJournal.Append(e, &error) && !mTold) {
         mTold = true;
         if (mNotice)
-            mNotice(FailureText(mJournal.Path(), error));
+            mNotice(mJournal.Path(), error);
     }
     // What was written is what the board holds now.
     if (const std::optional<qint64> v = NumberOf(value); v && !IsPasscode(address))

@@ -27,8 +27,9 @@ public:
     // Becomes the link's write journal and the listener of its reads; the recorder must
     // outlive the link's use of it.
     void Install(RSComm& link);
-    // Told once, the first time an entry cannot be appended (the write itself has happened).
-    void SetFailureNotice(std::function<void(const QString& message)> notice) {
+    // Told once, the first time an entry cannot be appended (the write itself has happened):
+    // the journal's path and why.
+    void SetFailureNotice(std::function<void(const QString& path, const QString& why)> notice) {
         mNotice = std::move(notice);
     }
 
@@ -38,15 +39,13 @@ public:
     void ValueRead(const QString& address, const QString& value);
 
     const ChangeJournal& Journal() const { return mJournal; }
-    // The text of the one failure notice.
-    static QString FailureText(const QString& path, const QString& reason);
 
 private:
     ChangeJournal mJournal;
     Context mContext;
     RSComm* mLink = nullptr;
     QHash<QString, qint64> mLastRead; // by upper-case address
-    std::function<void(const QString&)> mNotice;
+    std::function<void(const QString&, const QString&)> mNotice;
     bool mTold = false;
 };
 

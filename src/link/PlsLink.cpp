@@ -264,8 +264,7 @@ bool PlsLink::PLSConfigDownload(const std::vector<int>& CfgParam, int ScaleFacto
     QStringList values;
     for (int i = 0; i < pls::kConfigValues; ++i)
         values << QString::number(CfgParam[size_t(i)]);
-    return Journaled(WriteWord(pls::kWriteScale, ScaleFactor),
-                     QStringLiteral("PLS configuration"),
+    return Journaled(WriteWord(pls::kWriteScale, ScaleFactor), QStringLiteral("PLS configuration"),
                      QStringLiteral("scale %1: %2").arg(ScaleFactor).arg(values.join(u' ')));
 }
 

@@ -17,6 +17,7 @@ constexpr HelpTopic kTopics[] = {
     {"frmDownloadProg", "program-download.html#progress"},
     {"frmTargetBoard", "target-board-interface.html"},
     {"frmLinkMonitor", "when-the-board-does-not-answer.html#monitor"},
+    {"frmChangeJournal", "change-journal.html"},
     {"frmReportSetup", "reports.html#setup"},
     {"frmPrintPreview", "reports.html#preview"},
     {"frmWaitDisplay", "reports.html#print"},

@@ -103,11 +103,10 @@ void frmChangeJournal::BuildFilterFrame() {
 void frmChangeJournal::BuildTable() {
     grdJournal = new QTableWidget(0, 9, this);
     grdJournal->setObjectName(QStringLiteral("grdJournal"));
-    grdJournal->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("User"),
-                                           QStringLiteral("Host"), QStringLiteral("Port"),
-                                           QStringLiteral("Board"), QStringLiteral("Address"),
-                                           QStringLiteral("Meaning"), QStringLiteral("Old"),
-                                           QStringLiteral("New")});
+    grdJournal->setHorizontalHeaderLabels(
+        {QStringLiteral("Time"), QStringLiteral("User"), QStringLiteral("Host"),
+         QStringLiteral("Port"), QStringLiteral("Board"), QStringLiteral("Address"),
+         QStringLiteral("Meaning"), QStringLiteral("Old"), QStringLiteral("New")});
     grdJournal->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdJournal->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdJournal->setTabKeyNavigation(false); // Tab leaves the table for the next control
@@ -141,8 +140,8 @@ void frmChangeJournal::Reload() {
 
 // The controllers of the journal, keeping the one chosen while it is still there.
 void frmChangeJournal::FillControllers() {
-    const QString chosen = cboController->currentIndex() > 0 ? cboController->currentText()
-                                                             : QString();
+    const QString chosen =
+        cboController->currentIndex() > 0 ? cboController->currentText() : QString();
     QSignalBlocker block(cboController);
     cboController->clear();
     cboController->addItem(kAllControllers);
@@ -169,14 +168,15 @@ void frmChangeJournal::ShowFiltered() {
     grdJournal->resizeColumnsToContents();
     if (!mShown.empty())
         grdJournal->setCurrentCell(0, 0);
-    lblCount->setText(QStringLiteral("%1 of %2 changes shown").arg(mShown.size()).arg(mEntries.size()));
+    lblCount->setText(
+        QStringLiteral("%1 of %2 changes shown").arg(mShown.size()).arg(mEntries.size()));
 }
 
 void frmChangeJournal::Save() {
-    const std::optional<QString> path = mShell.Dialogs().SaveFile(
-        QStringLiteral("Save Change Journal"),
-        QStringLiteral("CSV Files(*.csv)|*.csv|All Files(*.*)|*.*|"),
-        QDir::homePath() + QStringLiteral("/change-journal.csv"));
+    const std::optional<QString> path =
+        mShell.Dialogs().SaveFile(QStringLiteral("Save Change Journal"),
+                                  QStringLiteral("CSV Files(*.csv)|*.csv|All Files(*.*)|*.*|"),
+                                  QDir::homePath() + QStringLiteral("/change-journal.csv"));
     if (!path)
         return;
     if (const std::optional<QString> problem = SaveAtomically(*path, ChangeJournalCsv(mShown)))

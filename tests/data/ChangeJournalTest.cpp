@@ -141,7 +141,8 @@ TEST(ChangeOriginTest, ToolOnlyForAMatchingWriteInTheInterval) {
     const QString dev = QStringLiteral("/dev/ttyUSB0");
     const QString b692 = QStringLiteral("B692");
     const Case cases[] = {
-        {"matching write", dev, b692, QStringLiteral("120"), t0, t0.addSecs(30), ChangeOrigin::Tool},
+        {"matching write", dev, b692, QStringLiteral("120"), t0, t0.addSecs(30),
+         ChangeOrigin::Tool},
         {"address case", dev, QStringLiteral("b692"), QStringLiteral("110"), t0, t0.addSecs(30),
          ChangeOrigin::Tool},
         {"other value", dev, b692, QStringLiteral("130"), t0, t0.addSecs(30),
@@ -150,8 +151,8 @@ TEST(ChangeOriginTest, ToolOnlyForAMatchingWriteInTheInterval) {
          ChangeOrigin::Machine},
         {"other address", dev, QStringLiteral("B693"), QStringLiteral("120"), t0, t0.addSecs(30),
          ChangeOrigin::Machine},
-        {"before the last backup", dev, b692, QStringLiteral("110"), t0.addSecs(15),
-         t0.addSecs(30), ChangeOrigin::Machine},
+        {"before the last backup", dev, b692, QStringLiteral("110"), t0.addSecs(15), t0.addSecs(30),
+         ChangeOrigin::Machine},
         {"after this backup", dev, b692, QStringLiteral("120"), t0, t0.addSecs(15),
          ChangeOrigin::Machine},
     };

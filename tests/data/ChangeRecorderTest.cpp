@@ -24,7 +24,8 @@ protected:
           recorder(ChangeJournal(dir.path() + QStringLiteral("/data/change-journal.txt")),
                    {[] { return QStringLiteral("/dev/ttyS7"); },
                     [this]() -> const DataSet* { return working; }}) {
-        recorder.SetFailureNotice([this](const QString& m) { notices << m; });
+        recorder.SetFailureNotice(
+            [this](const QString& path, const QString& why) { notices << path << why; });
         recorder.Install(link);
     }
     std::vector<ChangeEntry> Entries() const { return recorder.Journal().Read(); }
@@ -189,9 +190,9 @@ TEST_F(ChangeRecorderTest, UnwritableJournalIsToldOnceAndTheWriteHappens) {
     link.RSWrite(QStringLiteral("B692"), QStringLiteral("150"));
     link.RSWrite(QStringLiteral("B692"), QStringLiteral("151"));
     EXPECT_EQ(board.Peek(692), 151);
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_TRUE(notices[0].startsWith(
-        ChangeRecorder::FailureText(recorder.Journal().Path(), QString()).left(30)));
+    ASSERT_EQ(notices.size(), 2); // once: the path and why
+    EXPECT_EQ(notices[0], recorder.Journal().Path());
+    EXPECT_FALSE(notices[1].isEmpty());
 }
 
 } // namespace

@@ -33,11 +33,11 @@ TEST_F(ChangeJournalCliTest, WriteAppendsOneEntry) {
     BoardSim sim({});
     const QStringList dev = {QStringLiteral("--device"), sim.Device()};
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    CliResult r = Cli(dev + QStringList{QStringLiteral("write"), QStringLiteral("B692"),
-                                        QStringLiteral("150")});
+    CliResult r = Cli(
+        dev + QStringList{QStringLiteral("write"), QStringLiteral("B692"), QStringLiteral("150")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    r = Cli(dev + QStringList{QStringLiteral("write"), QStringLiteral("W690"),
-                              QStringLiteral("480")});
+    r = Cli(dev +
+            QStringList{QStringLiteral("write"), QStringLiteral("W690"), QStringLiteral("480")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const std::vector<ChangeEntry> entries = Entries();
     ASSERT_EQ(entries.size(), 2u);
@@ -65,10 +65,10 @@ TEST_F(ChangeJournalCliTest, UnwritableJournalIsToldAndTheValueWritten) {
     ASSERT_TRUE(QDir().mkpath(JournalPath())); // a folder in the file's place
     BoardSim sim({});
     const QStringList dev = {QStringLiteral("--device"), sim.Device()};
-    CliResult r = Cli(dev + QStringList{QStringLiteral("write"), QStringLiteral("B692"),
-                                        QStringLiteral("150")});
+    CliResult r = Cli(
+        dev + QStringList{QStringLiteral("write"), QStringLiteral("B692"), QStringLiteral("150")});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.err.count(QStringLiteral("The change journal")), 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("the change journal")), 1) << r.err.toStdString();
     r = Cli(dev + QStringList{QStringLiteral("read"), QStringLiteral("B692")});
     EXPECT_EQ(r.out, QStringLiteral("150\n"));
     EXPECT_EQ(sim.Stop(), 0);
