@@ -99,10 +99,10 @@ const MenuRow kMenus[] = {
     {Kind::Check, "mnuView", "mnuViewOffline", "O&ffline Data", "F4", true,
      [](frmMDIMain& m, int) { m.ViewOffline(); }},
     {Kind::Separator, "mnuView", "mnuViewSep2"},
-    {Kind::Item, "mnuView", "mnuViewLinkMonitor", "Link &Monitor", "", false,
-     [](frmMDIMain& m, int) { m.LinkMonitor(); }},
     {Kind::Item, "mnuView", "mnuViewChangeJournal", "&Change Journal", "", false,
      [](frmMDIMain& m, int) { m.ChangeJournalWindow(); }},
+    {Kind::Item, "mnuView", "mnuViewLinkMonitor", "Link &Monitor", "", false,
+     [](frmMDIMain& m, int) { m.LinkMonitor(); }},
 
     {Kind::Menu, "", "mnuWindow", "&Window"},
     {Kind::Check, "mnuWindow", "mnuWindowForm(0)", "&1 Main Display", "", true, kWindow, 0},
