@@ -2,6 +2,7 @@
 
 #include "app/uiCompareCommands.h"
 #include "app/uiReportCommands.h"
+#include "data/ChangeRecorder.h"
 #include "data/SetupFile.h"
 #include "data/modUtility.h"
 #include "link/LinkTrace.h"
@@ -16,6 +17,7 @@
 #include "ui/uiControlNames.h"
 #include "ui/uiHelpViewer.h"
 #include "ui/uiRefreshingWindow.h"
+#include "windows/frmChangeJournal.h"
 #include "windows/frmColorControl.h"
 #include "windows/frmData.h"
 #include "windows/frmDisplayIO.h"
@@ -80,6 +82,7 @@ frmMDIMain::frmMDIMain(const ShellServices& s, QWidget* parent)
     mHelpFile = ProgramFilePath(mU.ProgramDir(), QStringLiteral("Help/QUARVELTA.html"));
     gRSComm = std::make_unique<RSComm>(mPrompts, s.clock, mU.ProgramDir());
     gRSComm->SetWaitHook([this](bool waiting) { LinkWaiting(waiting); });
+    InstallChangeJournal();
     mScheduler = new LinkScheduler(*gRSComm, this);
     mScheduler->Provide(*this); // the dialogs the main window opens find it too
     mBackgroundClient = mScheduler->Add(*this, [this] { BackgroundUpdate(); });
@@ -115,6 +118,7 @@ frmMDIMain::~frmMDIMain() {
     for (int i = 0; i < kChildCount; ++i)
         delete mChildForms[size_t(i)].data();
     delete mLinkMonitor.data();
+    delete mChangeJournal.data();
 }
 
 void frmMDIMain::ShowCaption(const QString& caption) {

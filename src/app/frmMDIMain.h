@@ -28,6 +28,8 @@ class LinkTrace;
 class LinkTraceFile;
 class Prompts;
 class frmLinkMonitor;
+class ChangeRecorder;
+class frmChangeJournal;
 class RSComm;
 class ReportCommands;
 class SerialPort;
@@ -118,6 +120,10 @@ public:
     // Link monitor, trace file and Find Board (seeing the link and finding the board).
     void LinkMonitor(); // View > Link Monitor: opens it, or brings it to the front
     frmLinkMonitor* Monitor() const;
+    // View > Change Journal: opens it (reading the journal), or reads it again and brings it
+    // to the front.
+    void ChangeJournalWindow();
+    frmChangeJournal* JournalWindow() const;
     // --trace FILE: every operation on the link appended to FILE; false with why.
     bool TraceTo(const QString& path, QString* error);
     // --ports LIST: the port numbers Find Board looks at (empty: all).
@@ -164,12 +170,16 @@ private:
     bool ChooseProgramFile(const QString& title);
     void ShowCaption(const QString& caption);
     void TraceFailed(); // the trace file could not be written any more
+    // Every value the link writes goes into the change journal (frmMDIMainLink.cpp).
+    void InstallChangeJournal();
 
     Prompts& mPrompts;
     FileDialogs& mDialogs;
     SerialPort* gCommPort;
     modUtility& mU;
     modReport& mReport;
+    // Before the link: the link's write journal calls it until the link goes.
+    std::unique_ptr<ChangeRecorder> mChangeRecorder;
     std::unique_ptr<RSComm> gRSComm;
     std::unique_ptr<SetupFileCommands> mFiles;
     std::unique_ptr<ReportCommands> mReports;
@@ -179,6 +189,7 @@ private:
     std::unique_ptr<LinkTraceFile> mTraceFile;
     int mTraceSink = 0;
     QPointer<frmLinkMonitor> mLinkMonitor;
+    QPointer<frmChangeJournal> mChangeJournal;
     QList<int> mProbePorts;
 
     QString mHelpFile;

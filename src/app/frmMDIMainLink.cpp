@@ -1,9 +1,15 @@
-// The main window's side of seeing the link: the link monitor and the trace file.
+// The main window's side of seeing the link: the link monitor, the trace file and the change
+// journal.
 #include "app/frmMDIMain.h"
+#include "data/ChangeRecorder.h"
+#include "data/modUtility.h"
 #include "link/ErrorMessage.h"
 #include "link/LinkTrace.h"
 #include "link/LinkTraceFile.h"
 #include "link/Prompts.h"
+#include "link/QtSerialLink.h"
+#include "link/RSComm.h"
+#include "windows/frmChangeJournal.h"
 #include "windows/frmLinkMonitor.h"
 
 #include <QTimer>
@@ -60,6 +66,45 @@ void frmMDIMain::TraceFailed() {
         mPrompts.Tell(ErrorMessageText(75, why + QStringLiteral("\r\nThe trace stops here.")),
                       QStringLiteral("QUARVELTA Trace"), PromptIcon::Information);
     });
+}
+
+frmChangeJournal* frmMDIMain::JournalWindow() const {
+    return mChangeJournal.data();
+}
+
+void frmMDIMain::ChangeJournalWindow() {
+    if (mShutDown)
+        return;
+    if (mChangeJournal.isNull())
+        mChangeJournal = new frmChangeJournal(*this, mChangeRecorder->Journal().Path(), this);
+    else
+        mChangeJournal->Reload();
+    mChangeJournal->show();
+    mChangeJournal->raise();
+    mChangeJournal->activateWindow();
+}
+
+void frmMDIMain::InstallChangeJournal() {
+    ChangeRecorder::Context context;
+    context.port = [this]() -> QString {
+        if (const auto* serial = dynamic_cast<const QtSerialLink*>(gCommPort))
+            return serial->DeviceName();
+        return QString::number(gRSComm->PortNumber());
+    };
+    context.workingSet = [this]() -> const DataSet* { return &mU.gDataSet; };
+    mChangeRecorder =
+        std::make_unique<ChangeRecorder>(ChangeJournal(DefaultChangeJournalPath()), context);
+    // Said once, after the write that could not be recorded has ended.
+    mChangeRecorder->SetFailureNotice([this](const QString& path, const QString& why) {
+        QTimer::singleShot(0, this, [this, path, why] {
+            mPrompts.Tell(QStringLiteral("The change journal %1 cannot be written (%2).\r\nThe "
+                                         "values are written to the controller all the same, "
+                                         "but not recorded.")
+                              .arg(path, why),
+                          QStringLiteral("QUARVELTA Change Journal"), PromptIcon::Warning);
+        });
+    });
+    mChangeRecorder->Install(*gRSComm);
 }
 
 } // namespace quarvelta

@@ -102,6 +102,8 @@ const MenuRow kMenus[] = {
     {Kind::Separator, "mnuView", "mnuViewSep2"},
     {Kind::Item, "mnuView", "mnuViewTrend", "T&rend", "", false,
      [](frmMDIMain& m, int) { ShowTrend(m); }},
+    {Kind::Item, "mnuView", "mnuViewChangeJournal", "&Change Journal", "", false,
+     [](frmMDIMain& m, int) { m.ChangeJournalWindow(); }},
     {Kind::Item, "mnuView", "mnuViewLinkMonitor", "Link &Monitor", "", false,
      [](frmMDIMain& m, int) { m.LinkMonitor(); }},
 

@@ -5,6 +5,7 @@
 #include "boardsim/SimulatedSerialPort.h"
 #include "cli/CliStop.h"
 #include "cli/TerminalPrompts.h"
+#include "data/ChangeRecorder.h"
 #include "link/LinkTraceFile.h"
 #include "link/QtSerialLink.h"
 #include "link/RSComm.h"
@@ -39,8 +40,16 @@ public:
     explicit TerminalSession(Options options)
         : mOpts(std::move(options)), mIn(stdin), mOut(stdout), mErr(stderr),
           mPrompts(mIn, mErr, isatty(STDIN_FILENO) != 0, mOpts.yes),
+          mRecorder(ChangeJournal(DefaultChangeJournalPath()), {[this] { return PortText(); }}),
           mLink(mPrompts, mClock, mOpts.programDir), mTrace(mClock),
           mErrIsTerminal(isatty(STDERR_FILENO) != 0) {
+        mRecorder.SetFailureNotice([this](const QString& path, const QString& why) {
+            ProgressDone();
+            mErr << "quarvelta-cli: the change journal " << path << " cannot be written (" << why
+                 << "); the values are written all the same, but not recorded\n";
+            mErr.flush();
+        });
+        mRecorder.Install(mLink);
         if (!mOpts.trace.isEmpty()) {
             if (mTraceFile.Open(mOpts.trace, mClock.Now(), &mTraceProblem)) {
                 mTrace.AddSink([this](const LinkTraceLine& line) { mTraceFile.Append(line); });
@@ -139,12 +148,22 @@ public:
     }
 
 private:
+    // The port as the change journal names it.
+    QString PortText() const {
+        if (!mOpts.device.isEmpty())
+            return mOpts.device;
+        if (mOpts.simulate)
+            return QStringLiteral("simulated");
+        return QString::number(mLink.PortNumber());
+    }
+
     Options mOpts;
     QTextStream mIn;
     QTextStream mOut;
     QTextStream mErr;
     TerminalPrompts mPrompts;
     SteadyClock mClock;
+    ChangeRecorder mRecorder; // before the link, which calls it until it goes
     RSComm mLink;
     LinkTraceFile mTraceFile;
     QString mTraceProblem;

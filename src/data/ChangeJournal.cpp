@@ -7,6 +7,13 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quarvelta {
 
 QString DefaultChangeJournalPath() {
@@ -14,15 +21,9 @@ QString DefaultChangeJournalPath() {
            QStringLiteral("/quarvelta/change-journal.txt");
 }
 
-// One JSON object per line.
-bool ChangeJournal::Append(const ChangeEntry& e, QString* error) const {
-    QDir().mkpath(QFileInfo(mPath).absolutePath());
-    QFile f(mPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
+namespace {
+
+QByteArray LineOf(const ChangeEntry& e) {
     QJsonObject o{{QStringLiteral("when"), e.when.toUTC().toString(Qt::ISODateWithMs)},
                   {QStringLiteral("user"), e.user},
                   {QStringLiteral("host"), e.host},
@@ -33,13 +34,59 @@ bool ChangeJournal::Append(const ChangeEntry& e, QString* error) const {
                   {QStringLiteral("new"), e.newValue}};
     if (e.oldValue)
         o.insert(QStringLiteral("old"), QString::number(*e.oldValue));
-    const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-    if (f.write(line) != line.size()) {
-        if (error)
-            *error = f.errorString();
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString SystemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file's last byte is not a line end: an append was cut off there.
+bool EndsTorn(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size == 0)
         return false;
+    char last = '\n';
+    return pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
     }
     return true;
+}
+
+} // namespace
+
+// One JSON object per line. Each append holds an exclusive lock on the file, so that two
+// programs appending at once never interleave their lines; it starts a new line after a torn
+// one (so that the torn piece cannot swallow the entry), and reaches the disk (fsync) before it
+// returns.
+bool ChangeJournal::Append(const ChangeEntry& e, QString* error) const {
+    QDir().mkpath(QFileInfo(mPath).absolutePath());
+    const QByteArray path = QFile::encodeName(mPath);
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error)
+            *error = SystemError();
+        return false;
+    }
+    bool ok = flock(fd, LOCK_EX) == 0;
+    if (ok) {
+        const QByteArray line = (EndsTorn(fd) ? QByteArray("\n") : QByteArray()) + LineOf(e);
+        ok = WriteAll(fd, line) && fsync(fd) == 0;
+    }
+    if (!ok && error)
+        *error = SystemError();
+    ::close(fd); // releases the lock
+    return ok;
 }
 
 std::vector<ChangeEntry> ChangeJournal::Read(QString* error) const {

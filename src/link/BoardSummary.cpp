@@ -38,6 +38,8 @@ std::optional<BoardSummary> ReadBoardSummary(RSComm& link, QString* problem) {
         else if (board::kIdentAddress + i == board::kIdentRevisionAddress)
             s.programRevision = v;
     }
+    if (!s.programIdent.trimmed().isEmpty())
+        link.SetKnownBoard(s.programIdent.trimmed() + QStringLiteral(" rev ") + s.programRevision);
     s.faultDescription = FaultDescription(link.ProgramDir(), link.UserPrompts(), s.faultCode);
     return s;
 }

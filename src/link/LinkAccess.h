@@ -51,6 +51,10 @@ public:
         mLink.WriteWithRetry(Add, DataValue);
     }
     bool WriteFailed() const { return mLink.WriteFailed; }
+    // Tells the link's write journal of a value an operation has written.
+    void JournalWrite(const QString& address, const QString& value) {
+        mLink.JournalWrite(address, value);
+    }
     // One program-load record and the board's sum of it.
     bool SendRecord(uint16_t address, const QByteArray& data) {
         return mLink.SendRecord(address, data);

@@ -6,6 +6,8 @@
 #include "link/Protocol.h"
 #include "link/RSComm.h"
 
+#include <QStringList>
+
 namespace quarvelta {
 namespace {
 
@@ -139,6 +141,12 @@ bool PlsLink::SendValues(int mode, int command, const std::array<int, 6>& values
     return ok;
 }
 
+bool PlsLink::Journaled(bool written, const QString& what, const QString& value) {
+    if (written)
+        Wire().JournalWrite(what, value);
+    return written;
+}
+
 bool PlsLink::SingleSetpoint(int Chan, int OnSetpoint, int OffSetpoint, bool ClearChan) {
     if (mLink.Busy() || mLink.CommError)
         return false;
@@ -157,9 +165,12 @@ bool PlsLink::SingleSetpoint(int Chan, int OnSetpoint, int OffSetpoint, bool Cle
     if (ClearChan && (!SendValues(pls::kModeProgram, pls::kProgramSingle, {Chan, 0, 0, 0, 0, 0}) ||
                       mLink.CommError))
         return false;
-    return SendValues(
-        pls::kModeProgram, pls::kProgramSingle,
-        {Chan, Low(OnSetpoint), High(OnSetpoint), Low(OffSetpoint), High(OffSetpoint), 1});
+    return Journaled(
+        SendValues(
+            pls::kModeProgram, pls::kProgramSingle,
+            {Chan, Low(OnSetpoint), High(OnSetpoint), Low(OffSetpoint), High(OffSetpoint), 1}),
+        QStringLiteral("PLS channel %1").arg(Chan),
+        QStringLiteral("single setpoint ON %1 OFF %2").arg(OnSetpoint).arg(OffSetpoint));
 }
 
 bool PlsLink::PulseTrain(int Chan, int ON_Division, int OFF_Division, int START_Division) {
@@ -194,14 +205,19 @@ bool PlsLink::PulseTrain(int Chan, int ON_Division, int OFF_Division, int START_
             QStringLiteral("PLS Pulse Train"), PromptIcon::Information);
         return false;
     }
-    return true;
+    return Journaled(true, QStringLiteral("PLS channel %1").arg(Chan),
+                     QStringLiteral("pulse train ON %1 OFF %2 START %3")
+                         .arg(ON_Division)
+                         .arg(OFF_Division)
+                         .arg(START_Division));
 }
 
 bool PlsLink::ClearPLSChan(int Chan) {
     if (mLink.Busy())
         return false;
     LinkAccess::Operation busy(mLink);
-    return SendValues(pls::kModeProgram, pls::kProgramSingle, {Chan, 0, 0, 0, 0, 0});
+    return Journaled(SendValues(pls::kModeProgram, pls::kProgramSingle, {Chan, 0, 0, 0, 0, 0}),
+                     QStringLiteral("PLS channel %1").arg(Chan), QStringLiteral("cleared"));
 }
 
 bool PlsLink::RecallChannel(int Chan) {
@@ -260,7 +276,8 @@ bool PlsLink::SetPLSOffset(int Position) {
         return false;
     }
     const int64_t value = ((int64_t(s) + (o + p) % s - Position) % s + s) % s;
-    return WriteWord(pls::kWriteOffset, int(value));
+    return Journaled(WriteWord(pls::kWriteOffset, int(value)), QStringLiteral("PLS offset"),
+                     QString::number(value));
 }
 
 bool PlsLink::PLSConfigDownload(const std::vector<int>& CfgParam, int ScaleFactor) {
@@ -273,7 +290,11 @@ bool PlsLink::PLSConfigDownload(const std::vector<int>& CfgParam, int ScaleFacto
         if (!SendValues(pls::kModeConfigWrite, pls::kConfigGroup[g], values))
             return false;
     }
-    return WriteWord(pls::kWriteScale, ScaleFactor);
+    QStringList values;
+    for (int i = 0; i < pls::kConfigValues; ++i)
+        values << QString::number(CfgParam[size_t(i)]);
+    return Journaled(WriteWord(pls::kWriteScale, ScaleFactor), QStringLiteral("PLS configuration"),
+                     QStringLiteral("scale %1: %2").arg(ScaleFactor).arg(values.join(u' ')));
 }
 
 std::vector<int> PlsLink::PLSConfigUpload() {

@@ -38,6 +38,8 @@ private:
     bool ReadyPoll();
     bool ExpectAck(int value, const QByteArray& rest);
     int Answer();
+    // Tells the link's write journal of a PLS setting that has been written; returns written.
+    bool Journaled(bool written, const QString& what, const QString& value);
 
     RSComm& mLink;
     int mChannelRecallPos = 0;

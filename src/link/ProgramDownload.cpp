@@ -358,6 +358,10 @@ ProgramTransfer::Step ProgramDownload::WriteIdent() {
                                  PromptIcon::Information);
         mLink.OnlineMode = true;
         l.Transfer().Complete = true;
+        const QString program = l.Files().ProgIdent.trimmed() + QStringLiteral(" rev ") +
+                                l.Files().ProgRevision.trimmed();
+        mLink.SetKnownBoard(program);
+        l.JournalWrite(QStringLiteral("Program"), program);
         return End(Step::Finished);
     }
     mLink.UserPrompts().Tell(QStringLiteral("Program Download Not Complete!"), kDownload,

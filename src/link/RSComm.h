@@ -97,6 +97,19 @@ public:
     // changed at any time, also while an operation runs; the link does not own it.
     void SetObserver(LinkObserver* observer) { mObserver = observer; }
     LinkObserver* Observer() const { return mObserver; }
+    // Called once for every value this link has written to the board: the address as the
+    // caller gave it and the value text, after the write succeeded (never for a refused or
+    // failed one). A program download is one call for the whole program ("Program", its ident
+    // and revision), a PLS operation one for the channel, offset or configuration it set.
+    using WriteJournal = std::function<void(const QString& address, const QString& value)>;
+    void SetWriteJournal(WriteJournal journal) { mWriteJournal = std::move(journal); }
+    // Called after every successful RSRead with its address and value, so that the journal
+    // knows a written value's old one.
+    void SetReadNotice(WriteJournal notice) { mReadNotice = std::move(notice); }
+    // The program identity the link has last seen on the board ("QVC100 rev 10": read with the
+    // board summary, or written by a program download); empty when it has seen none.
+    const QString& KnownBoard() const { return mKnownBoard; }
+    void SetKnownBoard(QString board) { mKnownBoard = std::move(board); }
 
     // Bytes that a write may have overwritten by mistake, in the order found: a wrong address
     // echo showed that the board took another address than was sent. Each was also reported
@@ -260,6 +273,13 @@ private:
     std::function<void(bool)> mWaitHook;
     bool mInWaitHook = false;
     LinkObserver* mObserver = nullptr;
+    WriteJournal mWriteJournal;
+    WriteJournal mReadNotice;
+    QString mKnownBoard;
+    void JournalWrite(const QString& address, const QString& value) {
+        if (mWriteJournal)
+            mWriteJournal(address, value);
+    }
 
     // --- Board identity, program files and transfers (private part) ---
     void PumpEvents() {

@@ -403,6 +403,8 @@ QString RSComm::RSRead(const QString& Add) {
     Guard busy(*this);
     mLastResult = LinkResult::Ok;
     const QString v = ReadAddress(Add);
+    if (mReadNotice && !v.isEmpty() && !CommError && mLastResult == LinkResult::Ok)
+        mReadNotice(Add, v);
     return v.isEmpty() ? QStringLiteral("0") : v;
 }
 
@@ -474,6 +476,8 @@ void RSComm::RSWrite(const QString& Add, const QString& DataValue) {
     Guard busy(*this);
     mLastResult = LinkResult::Ok;
     WriteWithRetry(Add, DataValue);
+    if (!WriteFailed && !CommError && mLastResult == LinkResult::Ok)
+        JournalWrite(Add, DataValue);
 }
 
 // RSWrite's body, also for operations that already hold the link: a failed write is repeated

@@ -18,6 +18,7 @@ constexpr HelpTopic kTopics[] = {
     {"frmTargetBoard", "target-board-interface.html"},
     {"frmLinkMonitor", "when-the-board-does-not-answer.html#monitor"},
     {"frmTrend", "trend.html"},
+    {"frmChangeJournal", "change-journal.html"},
     {"frmReportSetup", "reports.html#setup"},
     {"frmPrintPreview", "reports.html#preview"},
     {"frmWaitDisplay", "reports.html#print"},

@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
     // Nothing a test or a program it starts writes may land in the user's own settings.
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    // Nor in the user's data folder (the change journal).
+    QTemporaryDir data;
+    setenv("XDG_DATA_HOME", data.path().toLocal8Bit().constData(), 1);
     gPreviousHandler = qInstallMessageHandler(FilterMessages);
     TestApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
