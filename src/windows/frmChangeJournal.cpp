@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -126,6 +127,9 @@ void frmChangeJournal::BuildButtons() {
     connect(cmdRefresh, &QPushButton::clicked, this, [this] { Reload(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { Save(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { close(); });
+    // Esc closes it, as it closes the link monitor and the trend.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void frmChangeJournal::Reload() {

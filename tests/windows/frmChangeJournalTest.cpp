@@ -92,6 +92,19 @@ TEST_F(ChangeJournalWindowTest, RowsNewestFirstWithTheirFields) {
     EXPECT_EQ(QApplication::focusWidget(), Control<QTableWidget>("grdJournal"));
 }
 
+TEST_F(ChangeJournalWindowTest, EscAndAltLCloseIt) {
+    for (const bool escape : {true, false}) {
+        Show();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, escape ? Qt::Key_Escape : Qt::Key_L,
+                        escape ? Qt::NoModifier : Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return window.isNull() || !window->isVisible(); }))
+            << (escape ? "Esc" : "Alt+L");
+        delete window.data();
+    }
+}
+
 TEST_F(ChangeJournalWindowTest, ControllerAndTimeFiltersFromTheKeyboard) {
     Show();
     Key(Qt::Key_C, Qt::AltModifier); // &Controller:
