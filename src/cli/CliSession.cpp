@@ -4,8 +4,8 @@
 #include "boardsim/BoardModel.h"
 #include "boardsim/SimulatedSerialPort.h"
 #include "cli/TerminalPrompts.h"
+#include "link/DevicePort.h"
 #include "link/LinkTraceFile.h"
-#include "link/QtSerialLink.h"
 #include "link/RSComm.h"
 
 #include <algorithm>
@@ -81,7 +81,8 @@ public:
             if (mBoard)
                 mPort = std::make_unique<SimulatedSerialPort>(*mBoard, mClock);
             else
-                mPort = std::make_unique<QtSerialLink>(mClock, mOpts.device);
+                mPort =
+                    std::make_unique<DevicePort>(mClock, mOpts.device, mOpts.programDir, &mPrompts);
         }
         // A fixed device or the simulated board needs no port number (and the simulated board
         // no speed), so that the settings file is needed only for what the options leave open.
