@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,7 +143,9 @@ TEST_F(NetworkPortTest, TheSpeedSetOverRfc2217ReachesTheLine) {
 }
 
 // What the board receives through RFC 2217 is what it receives on its own line, FF (the
-// attention byte, and data 255) included, once each.
+// attention byte, and data 255) included, once each, and every byte is answered the first time
+// (a lone FF that the server took for the start of a command would be answered only once the
+// link sent it again).
 TEST_F(NetworkPortTest, DataByteFFPassesRfc2217OnceAndUnchanged) {
     const QList<QStringList> commands = {
         {QStringLiteral("write"), QStringLiteral("B692"), QStringLiteral("255")},
@@ -159,13 +162,17 @@ TEST_F(NetworkPortTest, DataByteFFPassesRfc2217OnceAndUnchanged) {
         ASSERT_TRUE(server.Started()) << server.Output().toStdString();
         const QString device = throughServer ? server.Address(0) : sim.Device();
         SCOPED_TRACE(device.toStdString());
+        const QString trace = Path(QStringLiteral("trace%1.txt").arg(throughServer));
         CliResult r;
         for (const QStringList& command : commands) {
             ASSERT_TRUE(server.WaitIdle());
-            r = Cli(device, command);
+            r = Cli(device, QStringList{QStringLiteral("--trace"), trace} + command);
             EXPECT_EQ(r.status, 0) << r.err.toStdString();
         }
         EXPECT_EQ(r.out, QStringLiteral("255\n65535\n255\n"));
+        const QString traced = QString::fromUtf8(Read(QFileInfo(trace).fileName()));
+        EXPECT_TRUE(traced.contains(QStringLiteral("write          W700")));
+        EXPECT_FALSE(traced.contains(QStringLiteral("time-out"))) << traced.toStdString();
         server.Stop();
         sim.Stop();
         received[throughServer] = ReceivedBytes(sim.Log());
