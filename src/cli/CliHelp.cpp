@@ -153,6 +153,7 @@ QString OverviewText() {
         "Run 'quarvelta-cli COMMAND --help' for a command's options and an example.\n"
         "Addresses: B690 (byte), W690 (word), D940 (double), B100.3 (bit), F123 (flag),\n"
         "1F40H (hexadecimal byte). Port N is QUARVELTA_COM<N> when that is set, else\n"
+        "the device the GUI's Comm Port window gave it (a network port too), else\n"
         "1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15.\n"
         "Questions are asked only when stdin is a terminal; otherwise communication\n"
         "retries are cancelled and confirmations answered No (Yes with --yes).\n"

@@ -242,6 +242,29 @@ TEST_F(NetworkPortTest, ALineClosedAndOpenedAgainAtOnceIsFree) {
     }
 }
 
+// With ser2net's default character delay every exchange waits milliseconds more than the line
+// needs, and the trace (as the link monitor) names the delay; with the delay off it does not.
+TEST_F(NetworkPortTest, TheTraceNamesTheCharacterDelayOfASlowServer) {
+    BoardSim sim({QStringLiteral("--wire-speed"), QStringLiteral("9600")});
+    ASSERT_FALSE(sim.Device().isEmpty());
+    Ser2Net::Line delayed{sim.Device(), Kind::Rfc2217, true};
+    Ser2Net server({{sim.Device(), Kind::Rfc2217}, delayed});
+    ASSERT_TRUE(server.Started()) << server.Output().toStdString();
+    for (int line = 0; line < 2; ++line) {
+        SCOPED_TRACE(server.Address(line).toStdString());
+        const QString trace = Path(QStringLiteral("slow%1.txt").arg(line));
+        ASSERT_TRUE(server.WaitIdle()); // the two lines share the device
+        const CliResult r =
+            Cli(server.Address(line), {QStringLiteral("--trace"), trace, QStringLiteral("read"),
+                                       QStringLiteral("W690"), QStringLiteral("B692")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        const QString traced = QString::fromUtf8(Read(QFileInfo(trace).fileName()));
+        EXPECT_EQ(traced.contains(QStringLiteral("likely cause 1: slow over the network port")),
+                  line == 1)
+            << traced.toStdString();
+    }
+}
+
 // The faults of a network port in words, as the user sees them on the command line.
 TEST_F(NetworkPortTest, FaultsAreToldInPlainWords) {
     BoardSim sim({}), other({});
