@@ -55,7 +55,10 @@ struct AppParser {
     const QCommandLineOption programDir = Option(
         "program-dir", "Folder holding Support/ and Help/ (default: the program's folder).", "DIR");
     const QCommandLineOption device =
-        Option("device", "Serial device to use whatever port number the settings name.", "DEV");
+        Option("device",
+               "Serial device to use whatever port number the settings name, or a serial "
+               "device server's port: tcp://HOST:PORT (raw) or rfc2217://HOST:PORT.",
+               "DEV");
     const QCommandLineOption online = Option("online", "Go online as soon as the window is shown.");
     const QCommandLineOption demoAlarm =
         Option("demo-alarm",

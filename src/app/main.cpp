@@ -7,8 +7,8 @@
 #include "app/frmMDIMain.h"
 #include "data/modUtility.h"
 #include "link/Clock.h"
+#include "link/DevicePort.h"
 #include "link/ProgramPaths.h"
-#include "link/QtSerialLink.h"
 #include "link/Version.h"
 #include "report/modReport.h"
 #include "ui/uiFileDialogs.h"
@@ -65,18 +65,18 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("quarvelta"));
 
     SteadyClock clock;
+    QtPrompts prompts;
     std::unique_ptr<DemoBoard> demo;
-    std::unique_ptr<QtSerialLink> serial;
+    std::unique_ptr<DevicePort> serial;
     SerialPort* port = nullptr;
     if (o.simulate) {
         demo = std::make_unique<DemoBoard>(clock, o.demo);
         port = &demo->Port();
     } else {
-        serial = std::make_unique<QtSerialLink>(clock, o.device);
+        serial = std::make_unique<DevicePort>(clock, o.device, o.programDir, &prompts);
         port = serial.get();
     }
 
-    QtPrompts prompts;
     QtFileDialogs dialogs;
     modUtility utility(o.programDir);
     modReport report;

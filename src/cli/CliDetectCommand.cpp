@@ -158,7 +158,9 @@ const CliRegister kDetect({
     .summary = QStringLiteral("find the board: greet each present port at 9600 and 19200 bit/s"),
     .run = RunDetect,
     .details = QStringLiteral(
-        "Only ports whose device is present are greeted, and nothing more is sent to a port "
+        "Only ports whose device is present are greeted (a network port of a serial device "
+        "server, tcp:// or rfc2217://, is greeted through the server), and nothing more is sent "
+        "to a port "
         "unless the greeting was answered; a board that answers is asked for its identity. A "
         "port another program holds is left alone. Exit status 0 when exactly one board "
         "answered, else 1. --speed greets at that speed only.\n"

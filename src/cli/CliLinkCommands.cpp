@@ -8,6 +8,7 @@
 #include "link/Address.h"
 #include "link/ExactAddress.h"
 #include "link/LinkTrace.h"
+#include "link/PortDeviceSettings.h"
 #include "link/PortDevices.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
@@ -175,7 +176,7 @@ int RunPorts(Session& s) {
     Records r;
     r.listKey = QStringLiteral("ports");
     r.columns = {QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("present")};
-    for (const PortDeviceInfo& p : ListPortDevices())
+    for (const PortDeviceInfo& p : ListPortDevices(UserPortDevices(s.Opts().programDir)))
         if (all || p.exists)
             r.records << QJsonObject{{QStringLiteral("port"), p.number},
                                      {QStringLiteral("device"), p.device},
@@ -237,8 +238,11 @@ const CliRegister kPorts({
     .summary = QStringLiteral("list the present serial ports: port number and device"),
     .run = RunPorts,
     .details = QStringLiteral(
-        "Port N is the device in QUARVELTA_COM<N> when that is set, else 1-16 /dev/ttyS0-15, "
-        "17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15, 49-99 /dev/ttyS48-98.\n"
+        "Port N is the device in QUARVELTA_COM<N> when that is set, else the device given it in "
+        "the GUI's Comm Port window, else 1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15, 33-48 "
+        "/dev/ttyACM0-15, 49-99 /dev/ttyS48-98. A device may be a serial device server's "
+        "network port (tcp://HOST:PORT, rfc2217://HOST:PORT); such a port is listed as present, "
+        "since only a connection would tell.\n"
         "\n"
         "json: {\"version\": 1, \"ports\": [{\"port\", \"device\", \"present\"}, ...]}; "
         "csv: port,device,present (present is true or false)."),

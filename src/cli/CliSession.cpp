@@ -6,8 +6,8 @@
 #include "cli/CliStop.h"
 #include "cli/TerminalPrompts.h"
 #include "data/ChangeRecorder.h"
+#include "link/DevicePort.h"
 #include "link/LinkTraceFile.h"
-#include "link/QtSerialLink.h"
 #include "link/RSComm.h"
 
 #include <algorithm>
@@ -91,7 +91,8 @@ public:
             if (mBoard)
                 mPort = std::make_unique<SimulatedSerialPort>(*mBoard, mClock);
             else
-                mPort = std::make_unique<QtSerialLink>(mClock, mOpts.device);
+                mPort =
+                    std::make_unique<DevicePort>(mClock, mOpts.device, mOpts.programDir, &mPrompts);
         }
         // A fixed device or the simulated board needs no port number (and the simulated board
         // no speed), so that the settings file is needed only for what the options leave open.

@@ -4,7 +4,7 @@
 #include "data/modUtility.h"
 #include "link/Clock.h"
 #include "link/Prompts.h"
-#include "link/QtSerialLink.h"
+#include "link/DevicePort.h"
 #include "link/RSComm.h"
 
 #include <QMap>
@@ -82,10 +82,12 @@ bool ReadDataSet(RSComm& link, modUtility& u, ControllerSnapshot& snap,
 } // namespace
 
 std::unique_ptr<SerialPort> DevicePortOf(const FleetController& controller, Clock& clock) {
+    // A number is the link's port number (its device as for any port number); anything else is
+    // the device itself, a local one or a serial device server's network address.
     int number = 0;
     if (PortIsNumber(controller.port, number))
-        return std::make_unique<QtSerialLink>(clock);
-    return std::make_unique<QtSerialLink>(clock, controller.port);
+        return std::make_unique<DevicePort>(clock, QString(), QString(), nullptr);
+    return std::make_unique<DevicePort>(clock, controller.port, QString(), nullptr);
 }
 
 ControllerSnapshot ReadController(const FleetController& controller,

@@ -1,9 +1,10 @@
 #include "link/BoardDetection.h"
 
+#include "link/DevicePort.h"
 #include "link/LinkObserver.h"
+#include "link/PortDeviceSettings.h"
 #include "link/PortDevices.h"
 #include "link/Protocol.h"
-#include "link/QtSerialLink.h"
 #include "link/RSComm.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ constexpr qsizetype kMaxAnswerBytes = 64;
 
 struct Candidate {
     PortFinding* finding = nullptr;
-    std::unique_ptr<QtSerialLink> port;
+    std::unique_ptr<DevicePort> port;
     bool open = false;
     MonoTime sentAt{};
 };
@@ -176,7 +177,8 @@ bool NoUartBehind(const QString& device, const QString& ttyClassDir) {
 DetectionResult DetectBoards(Prompts& prompts, Clock& clock, const QString& programDir,
                              const DetectionOptions& options) {
     DetectionResult result;
-    for (const PortDeviceInfo& p : ListPortDevices())
+    const PortDeviceMap devices = options.devices ? *options.devices : UserPortDevices(programDir);
+    for (const PortDeviceInfo& p : ListPortDevices(devices))
         if (options.ports.isEmpty() || options.ports.contains(p.number)) {
             PortFinding f;
             f.number = p.number;
@@ -193,7 +195,9 @@ DetectionResult DetectBoards(Prompts& prompts, Clock& clock, const QString& prog
             continue;
         }
         f.state = PortState::Silent; // until something answers
-        auto port = std::make_unique<QtSerialLink>(clock);
+        // No notices: what a server said of the COM-port option is not what Find Board asks.
+        auto port = std::make_unique<DevicePort>(clock, QString(), programDir, nullptr);
+        port->SetPortDevices(devices);
         port->SetPortNumber(f.number);
         Candidate c;
         c.finding = &f;

@@ -1,11 +1,13 @@
 #pragma once
-// Finding the board: every port number whose device is present is greeted (the attention byte,
+// Finding the board: every port number whose device is present (or is a network address of a
+// serial device server) is greeted (the attention byte,
 // which a board answers with the acknowledge) at each speed, side by side, and nothing more is
 // sent to a port unless the greeting was answered; a board that answered is then asked for its
 // identity the ordinary way. A port that is busy (another program holds it) is left untouched,
 // and so is a legacy serial device with no UART behind it.
 #include "link/BoardSummary.h"
 #include "link/Clock.h"
+#include "link/PortDevices.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,6 +28,8 @@ struct DetectionOptions {
     MonoTime answerWait = std::chrono::milliseconds(200); // per speed, for all ports at once
     LinkObserver* observer = nullptr;                     // sees the probes and the identity reads
     QString ttyClassDir = QStringLiteral("/sys/class/tty"); // where a UART's type is found
+    // The devices the user gave port numbers; unset: those saved in the user's settings.
+    std::optional<PortDeviceMap> devices;
 };
 
 enum class PortState {

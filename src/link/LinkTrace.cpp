@@ -269,6 +269,7 @@ void LinkTrace::EraseRemovedSinks() {
 void LinkTrace::Reset() {
     mOpen.clear();
     mLoose.reset();
+    mLastSlowHint.reset(); // a monitor opened anew is told again
 }
 
 // A sink may remove itself (or another) meanwhile; one added meanwhile gets the next line.
@@ -372,10 +373,39 @@ void LinkTrace::OperationEnded(const LinkOperationEnd& end) {
         return; // begun before this observer was set
     LinkTraceLine line = std::move(mOpen.back());
     mOpen.pop_back();
+    if (!mOpen.empty())
+        mOpen.back().inner += mClock.Now() - line.at;
     // After a Cancel nothing more has happened: the line shown at the question says it all.
     if (line.retried && line.out.isEmpty() && line.in.isEmpty())
         return;
     Finish(std::move(line), end);
+}
+
+std::optional<QString> LinkTrace::SlowNetworkCause(const LinkTraceLine& line) {
+    // A greeting's time holds the opening of the port (for a network port, the connection).
+    const bool exchanges = line.op == LinkOperation::ModeSwitch || line.op == LinkOperation::Read ||
+                           line.op == LinkOperation::Write;
+    const qsizetype count = std::min(line.out.size(), line.in.size());
+    if (!exchanges || line.Failed() || count == 0 || mWatched == nullptr ||
+        mWatched->CommPort() == nullptr || !mWatched->CommPort()->OverNetwork())
+        return std::nullopt;
+    if (mLastSlowHint && line.at - *mLastSlowHint < kSlowHintEvery)
+        return std::nullopt;
+    const int speed = std::max(1, mWatched->PortSpeed().toInt());
+    const double lineMs = 20.0 * 1000 / speed; // a byte each way, 10 bits each
+    const double eachMs =
+        std::chrono::duration<double, std::milli>(line.waited - line.inner).count() / count;
+    if (eachMs < lineMs + std::chrono::duration<double, std::milli>(kSlowExchangeMargin).count())
+        return std::nullopt;
+    mLastSlowHint = line.at;
+    return QStringLiteral("slow over the network port: each exchange takes %1 ms, of which the "
+                          "serial line at %2 bit/s needs %3 ms. A device server that holds every "
+                          "character before passing it on (the character delay: ser2net's "
+                          "default; set \"chardelay: false\" on its connection), or a slow "
+                          "network.")
+        .arg(eachMs, 0, 'f', 1)
+        .arg(speed)
+        .arg(lineMs, 0, 'f', 1);
 }
 
 void LinkTrace::Finish(LinkTraceLine line, const LinkOperationEnd& end) {
@@ -390,6 +420,8 @@ void LinkTrace::Finish(LinkTraceLine line, const LinkOperationEnd& end) {
         line.outcome = LinkOutcome::WrongEcho;
     if (greeting && line.Failed() && line.outcome != LinkOutcome::Refused && !end.probe)
         line.causes = LikelyCauses(line, end.portError);
+    else if (const std::optional<QString> slow = SlowNetworkCause(line))
+        line.causes = {*slow};
     Emit(line);
 }
 

@@ -28,10 +28,11 @@ struct LinkTraceLine {
     qsizetype maskedIn = 0;
     LinkOutcome outcome = LinkOutcome::Ok;
     MonoTime waited{};
+    MonoTime inner{}; // of the time waited, what the operations inside it took (a mode switch)
     int timeouts = 0;
     bool asking = false;  // made when the link began to ask the user to retry or cancel
     bool retried = false; // what followed a Retry in that question
-    QStringList causes;   // why no answer, most likely first
+    QStringList causes;   // why no answer (or, over a network port, slow), most likely first
 
     bool Failed() const { return outcome != LinkOutcome::Ok; }
 };
@@ -54,6 +55,13 @@ bool TouchesPasscode(const QString& address);
 // every sink. Set it as the link's observer only while it has a sink.
 class LinkTrace final : public LinkObserver {
 public:
+    // Over a network port, an operation whose exchanges take this much longer than the serial
+    // line needs for them is slow: the device server holds the characters (ser2net's default
+    // character delay adds milliseconds to each). Its likely cause is given at most every
+    // kSlowHintEvery, so that it shows whenever the monitor is opened without filling it.
+    static constexpr MonoTime kSlowExchangeMargin = std::chrono::milliseconds(1);
+    static constexpr MonoTime kSlowHintEvery = std::chrono::seconds(10);
+
     using Sink = std::function<void(const LinkTraceLine&)>;
 
     explicit LinkTrace(Clock& clock) : mClock(clock) {}
@@ -83,6 +91,8 @@ public:
 private:
     LinkTraceLine& Current();
     void Finish(LinkTraceLine line, const LinkOperationEnd& end);
+    // The likely cause of a slow operation over a network port, or nothing.
+    std::optional<QString> SlowNetworkCause(const LinkTraceLine& line);
     void Emit(const LinkTraceLine& line);
     void UpdateWatch();
     void EraseRemovedSinks();
@@ -98,6 +108,7 @@ private:
     // order, so the next ones received are theirs, in whichever line they arrive. One that
     // never came makes a later byte show as stars too, which hides nothing that matters.
     qsizetype mOwedSecret = 0;
+    std::optional<MonoTime> mLastSlowHint;
 };
 
 } // namespace quarvelta

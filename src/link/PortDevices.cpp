@@ -1,5 +1,7 @@
 #include "link/PortDevices.h"
 
+#include "link/NetworkAddress.h"
+
 #include <QFileInfo>
 #include <QSet>
 #include <QtGlobal>
@@ -28,17 +30,25 @@ QString DefaultPortDevice(int portNumber) {
 #endif
 }
 
-QString PortDevice(int portNumber) {
-#ifndef Q_OS_WIN
-    const QString fromEnv =
-        qEnvironmentVariable(QStringLiteral("QUARVELTA_COM%1").arg(portNumber).toLatin1());
-    if (!fromEnv.isEmpty())
-        return fromEnv;
+bool PortDeviceFromEnvironment(int portNumber) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(portNumber);
+    return false;
+#else
+    return !qEnvironmentVariableIsEmpty(
+        QStringLiteral("QUARVELTA_COM%1").arg(portNumber).toLatin1().constData());
 #endif
+}
+
+QString PortDevice(int portNumber, const PortDeviceMap& given) {
+    if (PortDeviceFromEnvironment(portNumber))
+        return qEnvironmentVariable(QStringLiteral("QUARVELTA_COM%1").arg(portNumber).toLatin1());
+    if (const QString device = given.value(portNumber).trimmed(); !device.isEmpty())
+        return device;
     return DefaultPortDevice(portNumber);
 }
 
-QList<PortDeviceInfo> ListPortDevices() {
+QList<PortDeviceInfo> ListPortDevices(const PortDeviceMap& given) {
 #ifdef Q_OS_WIN
     QSet<QString> present;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
@@ -46,11 +56,13 @@ QList<PortDeviceInfo> ListPortDevices() {
 #endif
     QList<PortDeviceInfo> list;
     for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) {
-        PortDeviceInfo info{n, PortDevice(n), false};
+        PortDeviceInfo info{n, PortDevice(n, given), false, false};
+        // Whether a network port is there is known only by connecting: one named counts.
+        info.network = IsNetworkDevice(info.device);
 #ifdef Q_OS_WIN
-        info.exists = present.contains(info.device.toUpper());
+        info.exists = info.network || present.contains(info.device.toUpper());
 #else
-        info.exists = QFileInfo::exists(info.device);
+        info.exists = info.network || QFileInfo::exists(info.device);
 #endif
         list.append(info);
     }

@@ -268,7 +268,9 @@ QtSerialLink::~QtSerialLink() {
 }
 
 QString QtSerialLink::DeviceName() const {
-    return mFixedDevice.isEmpty() ? PortDevice(mPortNumber) : mFixedDevice;
+    if (!mFixedDevice.isEmpty())
+        return mFixedDevice;
+    return mPortDevice.isEmpty() ? PortDevice(mPortNumber) : mPortDevice;
 }
 
 PortError QtSerialLink::MakeError(int number, const QString& reason) const {

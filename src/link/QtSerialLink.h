@@ -35,6 +35,9 @@ public:
 
     // The device that Open uses: the fixed one, or the port number's.
     QString DeviceName() const;
+    // The port number's device as the caller found it (the user's own device for the number
+    // included), used in place of PortDevice(n); the messages still name the number.
+    void SetPortDevice(QString device) { mPortDevice = std::move(device); }
 
 private:
     bool ApplySettings(PortError& error);
@@ -48,6 +51,7 @@ private:
 
     Clock& mClock;
     QString mFixedDevice;
+    QString mPortDevice;
     int mPortNumber = 1;
     QString mSettings = QStringLiteral("9600,n,8,1");
     QSerialPort mPort;

@@ -73,6 +73,9 @@ public:
     uint64_t OperationsBegun() const { return mOperationsBegun; }
     int PortNumber() const { return mPortNumber; }
     QString PortSpeed() const { return mPortSpeed; }
+    // The port of the last initialisation (nullptr before one): whether it is reached over a
+    // network, for the link monitor.
+    const SerialPort* CommPort() const { return CommObj; }
     // Port number and speed used instead of the settings file's (command-line options); the
     // file itself is left as it is (never created or rewritten), and not read at all when both
     // are given. The caller passes a valid number and "9600" or "19200".

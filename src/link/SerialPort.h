@@ -19,7 +19,8 @@ struct PortError {
 };
 
 // The serial port control as the link sees it. Implementations: the real port (a tty or a
-// pseudo-terminal) and the in-process simulated board.
+// pseudo-terminal), a line behind a serial device server (raw TCP or RFC 2217), and the
+// in-process simulated board.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -42,6 +43,9 @@ public:
     // Block until at least one byte is waiting or the deadline (on the link's clock) passes;
     // true when a byte is waiting. Never spins: it sleeps in the system until data or deadline.
     virtual bool WaitForByte(MonoTime deadline) = 0;
+    // Whether the line is reached over a network (a serial device server), whose own delays
+    // add to every exchange.
+    virtual bool OverNetwork() const { return false; }
 };
 
 } // namespace quarvelta

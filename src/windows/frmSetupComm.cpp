@@ -3,6 +3,7 @@
 #include "link/BoardDetection.h"
 #include "link/CommPortSettings.h"
 #include "link/ErrorMessage.h"
+#include "link/PortDeviceSettings.h"
 #include "link/PortDevices.h"
 #include "link/ProgramPaths.h"
 #include "link/Prompts.h"
@@ -28,16 +29,21 @@ namespace {
 constexpr int kDeviceCheckMs = 1000;
 
 QString PresentPortsText(const QList<PortDeviceInfo>& ports) {
-    QStringList present;
+    QStringList present, network;
     for (const PortDeviceInfo& p : ports)
         if (p.exists)
-            present << QStringLiteral("%1 = %2").arg(p.number).arg(p.device);
-    if (present.isEmpty())
-        return QStringLiteral("No device of the port numbers %1 to %2 is present on this "
-                              "computer.")
-            .arg(kFirstPortNumber)
-            .arg(kLastPortNumber);
-    return QStringLiteral("Present on this computer: ") + present.join(QStringLiteral(", "));
+            (p.network ? network : present)
+                << QStringLiteral("%1 = %2").arg(p.number).arg(p.device);
+    QString text =
+        present.isEmpty()
+            ? QStringLiteral("No device of the port numbers %1 to %2 is present on "
+                             "this computer.")
+                  .arg(kFirstPortNumber)
+                  .arg(kLastPortNumber)
+            : QStringLiteral("Present on this computer: ") + present.join(QStringLiteral(", "));
+    if (!network.isEmpty())
+        text += QStringLiteral("\nNetwork ports: ") + network.join(QStringLiteral(", "));
+    return text;
 }
 
 } // namespace
@@ -51,6 +57,7 @@ frmSetupComm::frmSetupComm(ShellContext& shell, QWidget* parent)
     QGroupBox* fraPortSpeed = MakeSpeedFrame();
     MakeButtons();
     LayOut(*fraCommPort, *fraPortSpeed);
+    PlaceDeviceInTabOrder();
 
     CurrentSettings();
     WatchPortDevices();
@@ -85,6 +92,7 @@ QGroupBox* frmSetupComm::MakePortFrame() {
     field->addWidget(lblPortDevice, 1);
     auto* portBox = new QVBoxLayout(fraCommPort);
     portBox->addLayout(field);
+    MakeDeviceRow(*fraCommPort, *portBox);
     return fraCommPort;
 }
 
@@ -163,6 +171,7 @@ void frmSetupComm::CurrentSettings() {
     // user's.
     const CommPortSettingsRead read =
         ReadCommPortSettings(CommSettingsReadPath(mShell.Link().ProgramDir()));
+    mSavedDevices = mDevices = UserPortDevices(mShell.Link().ProgramDir());
     txtCommPort->setText(QString::number(read.settings.port));
     optPortSpeed[read.settings.speed == 19200 ? 1 : 0]->setChecked(true);
     if (read.problem)
@@ -172,14 +181,10 @@ void frmSetupComm::CurrentSettings() {
 }
 
 void frmSetupComm::ShowPortDevices() {
-    const QList<PortDeviceInfo> ports = ListPortDevices();
+    const QList<PortDeviceInfo> ports = ListPortDevices(mDevices);
     QString device;
-    if (PortFieldValid(txtCommPort->text())) {
-        const PortDeviceInfo& p = ports[PortFieldValue(txtCommPort->text()) - kFirstPortNumber];
-        device = QStringLiteral("= %1 (%2)")
-                     .arg(p.device,
-                          p.exists ? QStringLiteral("present") : QStringLiteral("not present"));
-    }
+    if (PortFieldValid(txtCommPort->text()))
+        device = DeviceLabelText(ports[PortFieldValue(txtCommPort->text()) - kFirstPortNumber]);
     const QString present = PresentPortsText(ports);
     if (device + u'\n' + present == mShownDevices)
         return;
@@ -224,7 +229,7 @@ bool frmSetupComm::eventFilter(QObject* watched, QEvent* event) {
 
 void frmSetupComm::Save() {
     RSComm& link = mShell.Link();
-    if (link.Busy() || !CheckPortField())
+    if (link.Busy() || !CheckPortField() || !CheckDeviceField())
         return;
     link.CloseRSComm();
     const CommPortSettings settings{PortFieldValue(txtCommPort->text()),
@@ -233,6 +238,8 @@ void frmSetupComm::Save() {
         Failed(*problem);
         return;
     }
+    if (!SaveDevices())
+        return;
     for (const QString& folder : DevelopmentSystemFolders(link.ProgramDir()))
         if (const auto problem = WriteKaldexPortFile(folder, settings.port)) {
             Failed(*problem);
@@ -289,9 +296,10 @@ void frmSetupComm::FindBoard() {
                        .arg(link.PortNumber());
     question += QStringLiteral(
         "Find Board sends the attention byte (FF) to every serial port present on this "
-        "computer, at 9600 and at 19200 bit/s, and waits for the board's answer: a device "
-        "other than the board on one of those ports receives that byte too. Ports that "
-        "another program is using are left alone.\r\rFind the board?");
+        "computer and every network port given here, at 9600 and at 19200 bit/s, and waits "
+        "for the board's answer: a device other than the board on one of those ports receives "
+        "that byte too. Ports that another program is using are left alone.\r\rFind the "
+        "board?");
     if (mShell.UserPrompts().Ask(question, kFindBoard, PromptIcon::Question,
                                  PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
@@ -303,6 +311,7 @@ void frmSetupComm::FindBoard() {
     }
     DetectionOptions options;
     options.ports = mProbePorts;
+    options.devices = mDevices;         // as shown, saved or not
     options.observer = link.Observer(); // the monitor and the trace see the probes
     SteadyClock clock;
     QApplication::setOverrideCursor(Qt::WaitCursor);

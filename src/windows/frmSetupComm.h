@@ -1,4 +1,6 @@
 #pragma once
+#include "link/PortDevices.h"
+
 #include <QDialog>
 #include <QList>
 #include <QTimer>
@@ -8,6 +10,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QPushButton;
 class QRadioButton;
 
@@ -20,7 +23,9 @@ struct SettingsFileProblem;
 // The comm port settings window: the port number and speed of Support/RSPort.cfg, written back
 // on Save together with the development system's KALDEX.SFG, and a reconnection when the tool
 // was online. Beside the number it shows the device the number stands for on this computer and
-// which port numbers have a device present.
+// which port numbers have a device present. Below it the user may give the number a device of
+// their own, a local device or a serial device server's network address, kept in the tool's
+// settings (PortDeviceSettings.h), not in RSPort.cfg.
 class frmSetupComm final : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +56,15 @@ private:
     bool CheckPortField();
     void FocusChanged(QWidget* old, QWidget* now);
     void ShowPortDevices();
+    // The device field (frmSetupCommDevice.cpp): it shows and edits the device the user gave
+    // the port number in the field above; Save checks it and writes the devices.
+    void MakeDeviceRow(QGroupBox& fraCommPort, QVBoxLayout& portBox);
+    void PlaceDeviceInTabOrder();
+    void ShowDeviceOfNumber();
+    void DeviceEdited(const QString& text);
+    bool CheckDeviceField();
+    bool SaveDevices();
+    QString DeviceLabelText(const PortDeviceInfo& p) const;
     // The "SetupComm" message for a file Save could not write; the window stays open.
     void Failed(const SettingsFileProblem& problem);
 
@@ -59,6 +73,9 @@ private:
     QString mShownDevices; // what the device labels show, to redraw only on a change
     QTimer mDeviceTimer;   // plugging in an adapter shows while the window is open
     QList<int> mProbePorts;
+    PortDeviceMap mDevices;      // the devices given the port numbers, as edited
+    PortDeviceMap mSavedDevices; // as the settings held them when the window opened
+    int mDeviceNumber = 0;       // the port number whose device the device field shows
 
     QLineEdit* txtCommPort;
     UpDownSpinner* updCommPort;
@@ -69,6 +86,8 @@ private:
     QLabel* lblFindBoard;
     QLabel* lblPortDevice;
     QLabel* lblPortsPresent;
+    QLabel* lblDevice;
+    QLineEdit* txtPortDevice;
 };
 
 } // namespace quarvelta

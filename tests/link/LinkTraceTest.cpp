@@ -4,6 +4,7 @@
 #include "link/LinkMonitorModel.h"
 #include "link/LinkTraceFile.h"
 #include "link/ProgramFileHelpers.h"
+#include "support/ForwardingPort.h"
 #include "support/LinkFixture.h"
 #include "support/SpecialFiles.h"
 
@@ -361,6 +362,66 @@ TEST_F(LinkTraceTest, TheTraceFileIsAppendedToLineByLineAndOnlyARegularFile) {
         EXPECT_TRUE(why.contains(QStringLiteral("not a regular file"))) << why.toStdString();
     }
     EXPECT_EQ(NodeKind(fifo), mode_t(S_IFIFO));
+}
+
+// The simulated board behind a port that says it is reached over a network.
+class NetworkLikePort final : public ForwardingPort {
+public:
+    using ForwardingPort::ForwardingPort;
+    bool OverNetwork() const override { return true; }
+};
+
+// Over a network port, exchanges that take a millisecond more than the line needs get the
+// character delay as their likely cause, at most every ten seconds; over a local port, or fast
+// enough, none.
+TEST_F(LinkTraceTest, SlowExchangesOverANetworkPortNameTheCharacterDelay) {
+    const struct {
+        const char* name;
+        bool network;
+        const char* speed;
+        int delayUs; // the board's answer to each byte, late by this much
+        bool slow;
+    } cases[] = {
+        {"ser2net's default delay at 9600", true, "9600", 3700, true},
+        {"just over the margin at 19200", true, "19200", 2100, true},
+        {"the line's own time at 9600", true, "9600", 2500, false},
+        {"a slow local port", false, "9600", 3700, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.Advance(LinkTrace::kSlowHintEvery); // the last case's hints are long ago
+        lines.clear();
+        NetworkLikePort network(port);
+        SerialPort& used = c.network ? static_cast<SerialPort&>(network) : port;
+        board.Faults().replyDelay = std::chrono::microseconds(c.delayUs);
+        link.SetPortOverride(1, QString::fromLatin1(c.speed));
+        link.OpenRSComm(used);
+        ASSERT_TRUE(link.OnlineMode);
+        link.RSRead(QStringLiteral("W690"));
+        clock.Advance(LinkTrace::kSlowHintEvery);
+        link.RSRead(QStringLiteral("B692"));
+        ASSERT_EQ(lines.size(), 4u); // greeting, mode switch, read, read
+        std::vector<int> hinted;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_FALSE(lines[i].Failed()) << i;
+            if (!lines[i].causes.isEmpty())
+                hinted.push_back(int(i));
+        }
+        if (!c.slow) {
+            EXPECT_TRUE(hinted.empty());
+        } else {
+            // The mode switch (a greeting's time holds the port's opening), then, ten seconds
+            // on, the last read.
+            EXPECT_EQ(hinted, (std::vector<int>{1, 3}));
+            const QString cause = lines[1].causes.value(0);
+            EXPECT_TRUE(cause.startsWith(QStringLiteral("slow over the network port: each "
+                                                        "exchange takes %1 ms")
+                                             .arg(c.delayUs / 1000.0, 0, 'f', 1)))
+                << cause.toStdString();
+            EXPECT_TRUE(cause.contains(QStringLiteral("set \"chardelay: false\"")));
+        }
+        link.CloseRSComm();
+    }
 }
 
 TEST_F(LinkTraceTest, TheLinkIsObservedOnlyWhileTheTraceHasASink) {
