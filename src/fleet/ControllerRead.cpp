@@ -3,8 +3,8 @@
 #include "data/DataTransfer.h"
 #include "data/modUtility.h"
 #include "link/Clock.h"
-#include "link/Prompts.h"
 #include "link/DevicePort.h"
+#include "link/Prompts.h"
 #include "link/RSComm.h"
 
 #include <QMap>
