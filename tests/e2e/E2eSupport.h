@@ -102,7 +102,11 @@ inline QString BinPath(const char* name) {
 // quarvelta-boardsim on a pseudo-terminal; stopped (SIGTERM) when the object goes.
 class BoardSim {
 public:
-    explicit BoardSim(const QStringList& args) {
+    // logFile: where its stderr (the --log traffic) goes, rather than a pipe that must be read
+    // as it fills (for a run too long to read the pipe all along).
+    explicit BoardSim(const QStringList& args, const QString& logFile = {}) {
+        if (!logFile.isEmpty())
+            mProcess.setStandardErrorFile(logFile);
         mProcess.start(BinPath("quarvelta-boardsim"), args);
         mProcess.closeWriteChannel();
         while (!mProcess.canReadLine() && mProcess.waitForReadyRead(10000)) {
