@@ -81,8 +81,8 @@ inline QList<BoardRead> BoardReads(const QString& log) {
         if (attention && answered) {
             mode = Mode::AwaitMode;
         } else if (mode == Mode::AwaitMode) {
-            mode = b == 0x01 && answered && bytes[i + 1].second == 0x55 ? Mode::ReadHigh
-                                                                        : Mode::Other;
+            mode =
+                b == 0x01 && answered && bytes[i + 1].second == 0x55 ? Mode::ReadHigh : Mode::Other;
         } else if (mode == Mode::ReadHigh && answered && bytes[i + 1].second == b) {
             high = b;
             mode = Mode::ReadLow;

@@ -48,8 +48,8 @@ TEST_F(GuiTrend, TwoValuesSampledOnlineAreSavedAsTheBoardAnsweredThem) {
     gui.Keys({QStringLiteral("F3")}); // online, from the main window
     // Several samples: the trace shows each read of W690 (no other window reads it).
     const QRegularExpression readOf690(QStringLiteral(" read +W690 +1234 "));
-    ASSERT_TRUE(PollUntil(
-        [&] { return QString::fromUtf8(ReadFile(trace)).count(readOf690) >= 5; }, 30000))
+    ASSERT_TRUE(
+        PollUntil([&] { return QString::fromUtf8(ReadFile(trace)).count(readOf690) >= 5; }, 30000))
         << "the trend did not sample\n"
         << gui.Output();
 
@@ -91,6 +91,21 @@ TEST_F(GuiTrend, TwoValuesSampledOnlineAreSavedAsTheBoardAnsweredThem) {
         analog << v;
     }
     EXPECT_GT(analog.size(), 1) << "the analog input moves with time";
+}
+
+// --trend (for benchmarks and demonstrations): the Trend window opens at start following the
+// addresses, and samples them once online.
+TEST_F(GuiTrend, TheTrendOptionOpensTheWindowFollowingItsAddresses) {
+    BoardSim sim({QStringLiteral("--poke-word"), QStringLiteral("690=1234")});
+    const QString trace = programDir.filePath(QStringLiteral("trace.txt"));
+    ASSERT_NO_FATAL_FAILURE(
+        StartGuiOn(sim, {QStringLiteral("--trace"), trace, QStringLiteral("--online"),
+                         QStringLiteral("--trend"), QStringLiteral("W690,B692")}));
+    EXPECT_FALSE(gui.WaitForWindow(QStringLiteral("^Trend$")).isEmpty()) << gui.Output();
+    const QRegularExpression read(QStringLiteral(" read +(W690 +1234|B692 +0) "));
+    EXPECT_TRUE(
+        PollUntil([&] { return QString::fromUtf8(ReadFile(trace)).count(read) >= 4; }, 30000))
+        << gui.Output();
 }
 
 } // namespace
