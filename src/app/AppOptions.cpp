@@ -1,5 +1,6 @@
 #include "app/AppOptions.h"
 
+#include "data/Trend.h"
 #include "link/BoardDetection.h"
 #include "link/Version.h"
 
@@ -81,6 +82,11 @@ struct AppParser {
         Option("quit-after", "Quit after this many seconds.", "SECONDS");
     const QCommandLineOption window = Option(
         "window", "Open this window of the Window menu at start (1-5, as numbered there).", "N");
+    const QCommandLineOption trend =
+        Option("trend",
+               "Open View > Trend at start following these addresses (comma-separated, as "
+               "typed into its Address field, at most 16).",
+               "ADDRS");
     const QCommandLineOption trace =
         Option("trace", "Append every operation on the link to FILE as it happens.", "FILE");
     const QCommandLineOption ports = Option(
@@ -92,7 +98,7 @@ struct AppParser {
         // Qt's own options are single-dash words (-platform, -style): they must be seen as such.
         p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         p.addOptions({simulate, programDir, device, online, demoAlarm, demoAlarmEvery, demoManual,
-                      measureGaps, quitAfter, window, trace, ports});
+                      measureGaps, quitAfter, window, trend, trace, ports});
         p.addPositionalArgument(QStringLiteral("FILE.sdt"),
                                 QStringLiteral("A set-up file to open at start, as File > Open "
                                                "does."),
@@ -112,6 +118,26 @@ struct AppParser {
                            [](const QString& n) { return kQtOptionNames.contains(n); });
     }
 };
+
+// --trend's addresses, each one the Trend window takes, each once; false when one is not (said
+// why on stderr).
+bool TakeTrend(const QString& text, QStringList& addresses) {
+    for (const QString& part : text.split(u',')) {
+        const QString a = part.trimmed();
+        QString why = TrendAddressProblem(a);
+        if (why.isEmpty() && addresses.contains(a, Qt::CaseInsensitive))
+            why = QStringLiteral("%1 is named twice").arg(a);
+        if (why.isEmpty() && addresses.size() >= TrendRecord::kMaxValues)
+            why = QStringLiteral("at most %1 addresses").arg(TrendRecord::kMaxValues);
+        if (!why.isEmpty()) {
+            std::fprintf(stderr, "quarvelta: --trend: %s\n",
+                         qPrintable(why.replace(u'\r', u' ').simplified()));
+            return false;
+        }
+        addresses << a;
+    }
+    return true;
+}
 
 // The values of the options once the command line has been read; false when one is invalid
 // (said why on stderr).
@@ -154,6 +180,8 @@ bool TakeValues(const AppParser& a, AppOptions& o) {
             return false;
         }
     }
+    if (p.isSet(a.trend) && !TakeTrend(p.value(a.trend), o.trend))
+        return false;
     const QStringList files = p.positionalArguments();
     if (files.size() > 1) {
         std::fprintf(stderr, "quarvelta: only one set-up file can be opened at start\n");

@@ -21,6 +21,7 @@ struct AppOptions {
     double measureGaps = 0; // seconds; 0: off
     double quitAfter = 0;   // seconds; 0: run until closed
     int window = 0;         // Window menu item (1..5) to open at start; 0: the Main Display
+    QStringList trend;      // --trend ADDRS: View > Trend opened at start, following these
     QString file;           // a set-up file to open at start (absolute); empty: none
 };
 

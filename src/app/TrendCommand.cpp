@@ -3,6 +3,8 @@
 #include "app/frmMDIMain.h"
 #include "windows/frmTrend.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace quarvelta {
@@ -25,6 +27,13 @@ void ShowTrend(frmMDIMain& main) {
     trend->show();
     trend->raise();
     trend->activateWindow();
+}
+
+void ShowTrendOf(frmMDIMain& main, const QStringList& addresses) {
+    ShowTrend(main);
+    if (frmTrend* trend = OpenTrend(main))
+        for (const QString& a : addresses)
+            trend->AddValue({a, a}, true);
 }
 
 } // namespace quarvelta

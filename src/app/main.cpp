@@ -4,6 +4,7 @@
 #include "app/AppOptions.h"
 #include "app/DemoBoard.h"
 #include "app/Measurement.h"
+#include "app/TrendCommand.h"
 #include "app/frmMDIMain.h"
 #include "data/modUtility.h"
 #include "link/Clock.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &window, [&window] { window.ViewOnline(); });
     if (o.window > 0)
         QTimer::singleShot(0, &window, [&window, n = o.window] { window.WindowMenuChosen(n - 1); });
+    if (!o.trend.isEmpty())
+        QTimer::singleShot(0, &window, [&window, a = o.trend] { ShowTrendOf(window, a); });
     if (o.measureGaps > 0)
         QTimer::singleShot(500, &app, [&o, &window] {
             MeasureGaps(o.measureGaps, [&window] { return window.Panel(2)->text(); });

@@ -56,8 +56,8 @@ QLabel* Label(QWidget* parent, const char* name, const char* caption, QWidget* b
 
 } // namespace
 
-frmTrend::frmTrend(ShellContext& shell, QWidget* parent)
-    : QWidget(parent, Qt::Window), mShell(shell),
+frmTrend::frmTrend(ShellContext& shell, QWidget* parent, int maxSamples)
+    : QWidget(parent, Qt::Window), mShell(shell), mRecord(maxSamples),
       mSampler(shell.Link(), mRecord, [] { return QDateTime::currentMSecsSinceEpoch(); }) {
     setObjectName(QStringLiteral("frmTrend"));
     setWindowTitle(kTitle);
@@ -317,11 +317,13 @@ void frmTrend::PlotSample(int k) {
     }
 }
 
-// The plot holds the samples of the span shown only; a held (paused) plot keeps them all.
+// The plot holds the samples of the span shown only; a held (paused) plot keeps those the
+// record still holds, so that the plot is never larger than the record.
 void frmTrend::Trim() {
-    if (Paused() || mRecord.SampleCount() == 0)
+    if (mRecord.SampleCount() == 0)
         return;
-    const double from = double(mRecord.Time(mRecord.SampleCount() - 1) - SpanMs());
+    const double from = Paused() ? double(mRecord.Time(0))
+                                 : double(mRecord.Time(mRecord.SampleCount() - 1) - SpanMs());
     for (Line& line : mLines) {
         while (!line.parts.empty()) {
             QLineSeries* first = line.parts.front();

@@ -34,7 +34,9 @@ public:
     static constexpr int kDefaultSpan = 1; // cboSpan: 10 minutes
     static constexpr int kIntervalMs = 1000;
 
-    explicit frmTrend(ShellContext& shell, QWidget* parent = nullptr);
+    // maxSamples: the record's bound (a day's samples; fewer for tests).
+    explicit frmTrend(ShellContext& shell, QWidget* parent = nullptr,
+                      int maxSamples = TrendRecord::kMaxSamples);
     ~frmTrend() override;
 
     const TrendRecord& Record() const { return mRecord; }

@@ -2,6 +2,7 @@
 // one request per turn while online, failed reads as gaps, nothing read offline with the
 // record kept, and the CSV and PNG files.
 #include "app/TrendCommand.h"
+#include "support/Poll.h"
 #include "support/ShellFixture.h"
 #include "windows/frmTrend.h"
 
@@ -10,6 +11,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <memory>
 
 namespace quarvelta::test {
 namespace {
@@ -93,6 +96,29 @@ TEST_F(TrendWindowTest, OfflineNothingIsReadAndTheRecordStays) {
     EXPECT_EQ(main->Link().OperationsBegun(), before);
     EXPECT_EQ(t->Record().SampleCount(), 3);
     EXPECT_EQ(t->PointsShown(0), 3);
+}
+
+// A held plot goes on receiving samples; it keeps those the record holds (a day's), never
+// more, so that a plot held for days does not grow without end.
+TEST_F(TrendWindowTest, AHeldPlotIsNeverLargerThanTheRecord) {
+    GoOnline();
+    // A record of 20 samples stands for the day's.
+    auto* t = new frmTrend(*main, main.get(), 20);
+    t->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<frmTrend> owned(t);
+    t->SetIntervalMs(5); // each sample a time of its own
+    ASSERT_TRUE(t->AddValue({QStringLiteral("B690"), QStringLiteral("B690")}, true));
+    t->findChild<QPushButton*>(QStringLiteral("cmdPause"))->click();
+    ASSERT_TRUE(t->Paused());
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            t->Runner().Turn();
+            return t->Record().Dropped() >= 3;
+        },
+        10000, 1));
+    EXPECT_EQ(t->Record().Dropped(), 3);
+    EXPECT_EQ(t->Record().SampleCount(), 20);
+    EXPECT_EQ(t->PointsShown(0), 20);
 }
 
 TEST_F(TrendWindowTest, TypedAddressesAreCheckedBeforeTheyAreAdded) {

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QList>
+
+#include <cstdint>
+#include <utility>
 
 #include <csignal>
 #include <sys/types.h>
@@ -51,6 +55,46 @@ inline QByteArray ReceivedBytes(const QString& log) {
     return r;
 }
 
+// One byte the board answered in read mode: its address and the data byte sent back.
+struct BoardRead {
+    int address = 0;
+    uint8_t data = 0;
+};
+// The byte reads a simulator run with --log answered, in order, from its "> XX" and "< XX"
+// lines, followed as the board follows them: attention (FF) and the mode byte (01: read), then
+// address high byte (echoed) and low byte (answered with the data). Traffic in any other mode
+// is passed over until the next attention.
+inline QList<BoardRead> BoardReads(const QString& log) {
+    QList<std::pair<bool, uint8_t>> bytes; // received?, the byte
+    for (const QString& line : log.split(u'\n'))
+        if (line.startsWith(QStringLiteral("> ")) || line.startsWith(QStringLiteral("< ")))
+            bytes.append({line[0] == u'>', uint8_t(line.mid(2).trimmed().toInt(nullptr, 16))});
+    enum class Mode { Idle, AwaitMode, ReadHigh, ReadLow, Other } mode = Mode::Idle;
+    QList<BoardRead> reads;
+    int high = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (!bytes[i].first)
+            continue;
+        const uint8_t b = bytes[i].second;
+        const bool answered = i + 1 < bytes.size() && !bytes[i + 1].first;
+        const bool attention = b == 0xFF && mode != Mode::ReadLow;
+        if (attention && answered) {
+            mode = Mode::AwaitMode;
+        } else if (mode == Mode::AwaitMode) {
+            mode =
+                b == 0x01 && answered && bytes[i + 1].second == 0x55 ? Mode::ReadHigh : Mode::Other;
+        } else if (mode == Mode::ReadHigh && answered && bytes[i + 1].second == b) {
+            high = b;
+            mode = Mode::ReadLow;
+        } else if (mode == Mode::ReadLow) {
+            if (answered)
+                reads.append({high * 256 + b, bytes[i + 1].second});
+            mode = Mode::ReadHigh;
+        }
+    }
+    return reads;
+}
+
 inline QString BinPath(const char* name) {
     return QStringLiteral(QUARVELTA_BIN_DIR "/") + QLatin1String(name);
 }
@@ -58,7 +102,11 @@ inline QString BinPath(const char* name) {
 // quarvelta-boardsim on a pseudo-terminal; stopped (SIGTERM) when the object goes.
 class BoardSim {
 public:
-    explicit BoardSim(const QStringList& args) {
+    // logFile: where its stderr (the --log traffic) goes, rather than a pipe that must be read
+    // as it fills (for a run too long to read the pipe all along).
+    explicit BoardSim(const QStringList& args, const QString& logFile = {}) {
+        if (!logFile.isEmpty())
+            mProcess.setStandardErrorFile(logFile);
         mProcess.start(BinPath("quarvelta-boardsim"), args);
         mProcess.closeWriteChannel();
         while (!mProcess.canReadLine() && mProcess.waitForReadyRead(10000)) {

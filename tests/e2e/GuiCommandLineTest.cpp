@@ -59,6 +59,18 @@ TEST(GuiCommandLine, HelpVersionAndMistakesNeedNoDisplay) {
          "^$",
          "^quarvelta: --window takes a Window menu number 1 to 5\n$"},
         {{QStringLiteral("--window")}, 2, "^$", "^quarvelta: Missing value after '--window'\\.\n$"},
+        {{QStringLiteral("--trend"), QStringLiteral("W112,X31")},
+         2,
+         "^$",
+         "^quarvelta: --trend: .*X31"},
+        {{QStringLiteral("--trend"), QStringLiteral("W112,w112")},
+         2,
+         "^$",
+         "^quarvelta: --trend: w112 is named twice\n$"},
+        {{QStringLiteral("--trend"), QStringLiteral("W1298")},
+         2,
+         "^$",
+         "^quarvelta: --trend: .*passcode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

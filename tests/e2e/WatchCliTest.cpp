@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -132,10 +133,44 @@ TEST_F(WatchCli, TheLinkFailingEndsTheWatchWithStatusOne) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("the link failed"))) << r.err.toStdString();
 }
 
+// The values the board answered, sample by sample: the byte reads of the watched bytes (at
+// their addresses, each byte once a sample), put together as the board holds them (low byte
+// first). A read of a byte that belongs to no complete sample fails the test.
+QList<QStringList> AnsweredSamples(const QList<BoardRead>& reads,
+                                   const QList<std::pair<int, int>>& watched) {
+    QList<int> bytes;
+    for (const auto& [address, width] : watched)
+        for (int b = 0; b < width; ++b)
+            bytes << address + b;
+    QList<BoardRead> ours;
+    for (const BoardRead& r : reads)
+        if (bytes.contains(r.address))
+            ours << r;
+    EXPECT_EQ(ours.size() % bytes.size(), 0) << "a sample was read in part";
+    QList<QStringList> samples;
+    for (qsizetype k = 0; k + bytes.size() <= ours.size(); k += bytes.size()) {
+        QMap<int, uint8_t> data;
+        for (qsizetype j = k; j < k + bytes.size(); ++j)
+            data.insert(ours[j].address, ours[j].data);
+        EXPECT_EQ(data.size(), bytes.size()) << "each byte once in sample " << k / bytes.size();
+        QStringList values;
+        for (const auto& [address, width] : watched) {
+            uint64_t v = 0;
+            for (int b = width - 1; b >= 0; --b)
+                v = v * 256 + data.value(address + b);
+            values << QString::number(v);
+        }
+        samples << values;
+    }
+    return samples;
+}
+
 // Ctrl+C: the sample in flight is completed and printed, and the watch ends with status 0.
+// The board's own log of what it answered must hold exactly the samples printed, value for
+// value: a stop that dropped the sample in flight would leave reads unprinted.
 TEST_F(WatchCli, CtrlCEndsAfterTheSampleInFlight) {
-    BoardSim sim(
-        {QStringLiteral("--demo"), QStringLiteral("--wire-speed"), QStringLiteral("9600")});
+    BoardSim sim({QStringLiteral("--demo"), QStringLiteral("--wire-speed"), QStringLiteral("9600"),
+                  QStringLiteral("--log")});
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
     const QStringList addresses = {QStringLiteral("W162"), QStringLiteral("W164"),
@@ -146,14 +181,16 @@ TEST_F(WatchCli, CtrlCEndsAfterTheSampleInFlight) {
                         QStringLiteral("0"), QStringLiteral("--format"), QStringLiteral("csv")} +
                 addresses);
     ASSERT_TRUE(p.waitForStarted());
-    QString out;
+    QString out, log;
     ASSERT_TRUE(PollUntil(
         [&] {
             p.waitForReadyRead(10);
             out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            log += sim.LogSoFar(0); // read as it comes, so that the board never waits on it
             return out.count(QStringLiteral("\r\n")) >= 3;
         },
         30000));
+    // With no interval the next sample is always on the wire: the signal comes in its midst.
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -167,6 +204,15 @@ TEST_F(WatchCli, CtrlCEndsAfterTheSampleInFlight) {
     EXPECT_TRUE(
         err.contains(QStringLiteral("watch stopped after %1 sample(s)").arg(samples.size())))
         << err.toStdString();
+
+    EXPECT_EQ(sim.Stop(), 0);
+    log += sim.Log();
+    QList<QStringList> printed;
+    for (const Sample& s : samples)
+        printed << s.cells;
+    const QList<QStringList> answered =
+        AnsweredSamples(BoardReads(log), {{162, 2}, {164, 2}, {170, 2}, {940, 4}});
+    EXPECT_EQ(answered, printed) << "the samples printed are those the board answered";
 }
 
 // What cannot be watched is refused before the port is opened (the device does not exist, so
