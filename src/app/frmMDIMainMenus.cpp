@@ -1,5 +1,6 @@
 // The main window's menus, built from one table: a window or command that joins the tool adds
 // its row here (or fills in the command of its row), nothing else.
+#include "app/BackupCommands.h"
 #include "app/TrendCommand.h"
 #include "app/frmMDIMain.h"
 #include "app/uiReportCommands.h"
@@ -39,6 +40,8 @@ const MenuRow kMenus[] = {
      [](frmMDIMain& m, int) { m.Files().FileNew(); }},
     {Kind::Item, "mnuFile", "mnuFileOpen", "&Open...", "Ctrl+O", false,
      [](frmMDIMain& m, int) { m.Files().FileOpen(); }},
+    {Kind::Item, "mnuFile", "mnuFileOpenBackup", "Open from &Backup...", "", false,
+     [](frmMDIMain& m, int) { OpenFromBackup(m); }},
     {Kind::Item, "mnuFile", "mnuFileSave", "&Save", "Ctrl+S", false,
      [](frmMDIMain& m, int) { m.Files().FileSave(); }},
     {Kind::Item, "mnuFile", "mnuFileSaveAs", "Save &As...", "", false,

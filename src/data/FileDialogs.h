@@ -24,6 +24,9 @@ public:
                                                   const QString& initialPath) {
         return SaveFile(title, filter, initialPath);
     }
+    // An existing folder (a backup repository, say), starting at initialPath or, when that is
+    // empty, where the last dialog was. Nothing on Cancel.
+    virtual std::optional<QString> OpenFolder(const QString& title, const QString& initialPath) = 0;
 };
 
 // "Setup Files(*.sdt)|*.sdt|" -> {"Setup Files(*.sdt)"}: the name filters a Qt dialog takes

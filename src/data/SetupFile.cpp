@@ -274,9 +274,27 @@ bool SetupFileCommands::OpenChosen(const QString& path, bool& again) {
     mU.gFileDataSet = DataSet{};
     SdtReadResult read = ReadSetupFile(path);
     Pump();
+    if (!TakeRead(std::move(read), path, again))
+        return false;
+    Accept(path);
+    return true;
+}
+
+bool SetupFileCommands::OpenBytes(const QByteArray& bytes, const QString& title) {
+    mU.gFileDataSet = DataSet{};
+    bool again = false;
+    if (!TakeRead(ParseSetupFile(bytes), title, again))
+        return false;
+    AcceptUntitled(title);
+    return true;
+}
+
+// Puts a valid record into gFileDataSet, after the question about a file of another version;
+// false (with the message) when it is not taken.
+bool SetupFileCommands::TakeRead(SdtReadResult read, const QString& shownName, bool& again) {
     if (read.status != SdtStatus::Valid) {
         // Nothing is taken from a file that cannot be read; the user is told why.
-        mPrompts.Tell(QStringLiteral("The set-up file could not be opened:\r\n") + path +
+        mPrompts.Tell(QStringLiteral("The set-up file could not be opened:\r\n") + shownName +
                           QStringLiteral("\r\n\r\n") + read.why +
                           QStringLiteral("\r\n\r\nThe data set has not been changed."),
                       QString::fromLatin1(kTitle), PromptIcon::Warning);
@@ -294,7 +312,6 @@ bool SetupFileCommands::OpenChosen(const QString& path, bool& again) {
             return false;
         }
     }
-    Accept(path);
     return true;
 }
 
@@ -307,6 +324,19 @@ void SetupFileCommands::Accept(const QString& path) {
     mU.gFileNameTitle = QFileInfo(path).fileName();
     mU.gUploadNOW = mNow ? mNow() : QString();
     mU.gFileNameCaption = u'[' + mU.gFileNameTitle + u']';
+    UpdateCaption();
+}
+
+// As New leaves it: nothing to save yet and no file name (the Open dialog keeps its folder),
+// but the values and the caption are the opened ones.
+void SetupFileCommands::AcceptUntitled(const QString& title) {
+    ResizeToDataCount(mU.gFileDataSet);
+    mU.gDataSet = mU.gFileDataSet;
+    mU.gSavedDataSet = mU.gDataSet;
+    mU.gFileUntitled = true;
+    mU.gFileNameTitle = title;
+    mU.gUploadNOW = mNow ? mNow() : QString();
+    mU.gFileNameCaption = u'[' + title + u']';
     UpdateCaption();
 }
 

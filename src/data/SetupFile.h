@@ -72,6 +72,11 @@ public:
     bool FileOpen(const QString& path);
     bool FileSave();
     bool FileSaveAs();
+    // Opens set-up bytes that are not a file of their own (a version from a backup), named
+    // title in the caption and the messages: the same checks and messages as File Open, but no
+    // save-changes question (the caller asks it before choosing). The data set holds the values
+    // unchanged and without a file name, so that a later Save asks for one.
+    bool OpenBytes(const QByteArray& bytes, const QString& title);
 
     // The title of the set-up file message boxes.
     static constexpr const char* kTitle = "QUARVELTA";
@@ -79,7 +84,9 @@ public:
 private:
     bool OpenLoop(std::optional<QString> chosen);
     bool OpenChosen(const QString& path, bool& again);
+    bool TakeRead(SdtReadResult read, const QString& shownName, bool& again);
     void Accept(const QString& path);
+    void AcceptUntitled(const QString& title);
     void UpdateCaption();
     void Pump() {
         if (mPump)

@@ -6,6 +6,7 @@
 #include "data/DataSet.h"
 #include "fleet/FleetFile.h"
 #include "link/BoardSummary.h"
+#include "link/SerialPort.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,7 +18,6 @@
 namespace quarvelta {
 
 class Clock;
-class SerialPort;
 
 // One controller as read on this run.
 struct ControllerSnapshot {

@@ -13,6 +13,7 @@ constexpr HelpTopic kTopics[] = {
     {"frmLabelRange", "data-transfer.html#label-range"},
     {"frmProcessing", "data-transfer.html#progress"},
     {"frmCompare", "compare-with-controller.html"},
+    {"frmOpenBackup", "backing-up-a-plant.html#open"},
     {"frmSetupComm", "comm-port-settings.html"},
     {"frmDownloadProg", "program-download.html#progress"},
     {"frmTargetBoard", "target-board-interface.html"},

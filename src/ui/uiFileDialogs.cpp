@@ -49,12 +49,15 @@ QSize DefaultSize(const QFileDialog& d) {
 
 std::optional<QString> QtFileDialogs::Run(const QString& title, const QString& filter,
                                           const QString& initialPath, Mode mode) {
-    const bool save = mode != Mode::Open;
+    const bool save = mode == Mode::Save || mode == Mode::SaveBeside;
     QPointer<QFileDialog> d = new QFileDialog(mParent, title);
     d->setOption(QFileDialog::DontUseNativeDialog, true);
     d->setOption(QFileDialog::DontConfirmOverwrite, mode == Mode::SaveBeside);
     d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    d->setFileMode(mode == Mode::Folder ? QFileDialog::Directory
+                   : save               ? QFileDialog::AnyFile
+                                        : QFileDialog::ExistingFile);
+    d->setOption(QFileDialog::ShowDirsOnly, mode == Mode::Folder);
     d->setViewMode(QFileDialog::Detail);
     // No default suffix: a name typed without an extension is used as typed.
     const QStringList filters = QtNameFilters(filter);
@@ -73,7 +76,7 @@ std::optional<QString> QtFileDialogs::Run(const QString& title, const QString& f
     if (result != QDialog::Accepted || chosen.isEmpty())
         return std::nullopt;
     const QFileInfo file(chosen.first());
-    mLastFolder = file.absolutePath();
+    mLastFolder = mode == Mode::Folder ? file.absoluteFilePath() : file.absolutePath();
     return file.absoluteFilePath();
 }
 
@@ -90,6 +93,10 @@ std::optional<QString> QtFileDialogs::SaveFile(const QString& title, const QStri
 std::optional<QString> QtFileDialogs::SaveBesideFile(const QString& title, const QString& filter,
                                                      const QString& initialPath) {
     return Run(title, filter, initialPath, Mode::SaveBeside);
+}
+
+std::optional<QString> QtFileDialogs::OpenFolder(const QString& title, const QString& initialPath) {
+    return Run(title, QString(), initialPath, Mode::Folder);
 }
 
 } // namespace quarvelta

@@ -19,12 +19,13 @@ public:
                                     const QString& initialPath) override;
     std::optional<QString> SaveBesideFile(const QString& title, const QString& filter,
                                           const QString& initialPath) override;
+    std::optional<QString> OpenFolder(const QString& title, const QString& initialPath) override;
 
     void SetParentWindow(QWidget* w) { mParent = w; }
     const QString& LastFolder() const { return mLastFolder; }
 
 private:
-    enum class Mode { Open, Save, SaveBeside };
+    enum class Mode { Open, Save, SaveBeside, Folder };
     std::optional<QString> Run(const QString& title, const QString& filter,
                                const QString& initialPath, Mode mode);
 

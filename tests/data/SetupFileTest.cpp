@@ -514,5 +514,68 @@ TEST_F(SetupFileTest, ADeviceIsNotSavedOverAndAFifoIsNotOpened) {
     EXPECT_EQ(NodeKind(fifo), mode_t(S_IFIFO));
 }
 
+// Bytes that are no file of their own (a version from a backup) open as a file does, but
+// untitled: no save question on leaving them unchanged, and a later Save asks for a name.
+TEST_F(SetupFileTest, BytesOpenUntitledAndUnchangedSoThatSaveAsksForAName) {
+    const QString title = QStringLiteral("press-1 of 2026-05-03 02:00:11 (3f2a9c1)");
+    u.gFileNamePath = Path(QStringLiteral("*.sdt"));
+    ASSERT_TRUE(files.OpenBytes(SerializeSetupFile(Edited()), title));
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_EQ(u.gDataSet, Edited());
+    EXPECT_TRUE(u.gFileUntitled);
+    EXPECT_FALSE(u.DataSetChanged());
+    EXPECT_EQ(caption, QStringLiteral("QUARVELTA - [") + title + u']');
+    EXPECT_EQ(u.gFileNamePath, Path(QStringLiteral("*.sdt"))); // the Open dialog's folder
+    EXPECT_EQ(u.gUploadNOW, QStringLiteral("1/2/2024 3:04:05 PM"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    // New leaves without a question; a Save asks for the name through Save As.
+    EXPECT_TRUE(files.CheckSaveChanges());
+    EXPECT_TRUE(prompts.Messages().empty());
+    dialogs.Answer(Path(QStringLiteral("press-1.sdt")));
+    ASSERT_TRUE(files.FileSave());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].save);
+    EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Save As"));
+    EXPECT_EQ(ReadSetupFile(Path(QStringLiteral("press-1.sdt"))).data.Value, Edited().Value);
+    EXPECT_EQ(caption, QStringLiteral("QUARVELTA - [press-1.sdt]"));
+}
+
+TEST_F(SetupFileTest, BytesThatAreNoSetUpFileOrOfAnotherVersionAreRefusedOrAskedAbout) {
+    DataSet old = Edited();
+    old.Version = QStringLiteral("QUARVELTA_R0.9.0");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::optional<PromptAnswer> answer; // to the other version's question
+        bool opens;
+    } cases[] = {
+        {"cut short", ExpectedDefaultFile().left(500), std::nullopt, false},
+        {"no set-up file", QByteArray("not a set-up file"), std::nullopt, false},
+        {"another version, No", SerializeSetupFile(old), PromptAnswer::No, false},
+        {"another version, Cancel", SerializeSetupFile(old), PromptAnswer::Cancel, false},
+        {"another version, Yes", SerializeSetupFile(old), PromptAnswer::Yes, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(files.FileNew());
+        prompts.Clear();
+        caption.clear();
+        if (c.answer)
+            prompts.Answer(*c.answer);
+        EXPECT_EQ(files.OpenBytes(c.bytes, QStringLiteral("press-2 of today")), c.opens);
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        if (!c.answer) {
+            EXPECT_TRUE(prompts.Last().text.startsWith(
+                QStringLiteral("The set-up file could not be opened:\r\npress-2 of today\r\n")));
+            EXPECT_TRUE(
+                prompts.Last().text.endsWith(QStringLiteral("The data set has not been changed.")));
+        }
+        EXPECT_EQ(u.gDataSet, c.opens ? old : u.gDefaultDataSet);
+        EXPECT_EQ(caption.isEmpty(), !c.opens);
+        EXPECT_TRUE(u.gFileUntitled);
+    }
+}
+
 } // namespace
 } // namespace quarvelta

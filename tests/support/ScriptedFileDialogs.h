@@ -15,6 +15,7 @@ public:
         bool save;
         QString title, filter, initial;
         bool overwriteQuestion = true; // a save dialog asks before an existing file is chosen
+        bool folder = false;           // a folder was asked for
     };
     std::optional<QString> OpenFile(const QString& t, const QString& f, const QString& i) override {
         return Take({false, t, f, i});
@@ -25,6 +26,9 @@ public:
     std::optional<QString> SaveBesideFile(const QString& t, const QString& f,
                                           const QString& i) override {
         return Take({true, t, f, i, false});
+    }
+    std::optional<QString> OpenFolder(const QString& t, const QString& i) override {
+        return Take({false, t, QString(), i, true, true});
     }
     void Answer(std::optional<QString> path) { mAnswers.push_back(std::move(path)); }
     void Reset() {
