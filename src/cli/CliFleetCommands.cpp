@@ -124,6 +124,8 @@ QJsonObject OutcomeJson(const ControllerOutcome& o) {
             {QStringLiteral("summary"), o.summary},
             {QStringLiteral("problem"), o.problem},
             {QStringLiteral("lastBackup"), o.lastBackup},
+            {QStringLiteral("programChanged"), o.programChanged},
+            {QStringLiteral("programProblem"), o.programProblem},
             {QStringLiteral("changes"), changes}};
 }
 
@@ -139,6 +141,9 @@ void PrintTable(Session& s, const BackupResult& r) {
         QString what = o.state == BackupState::NotAnswered ? o.problem : o.summary;
         if (o.state == BackupState::NotAnswered && !o.lastBackup.isEmpty())
             what += QStringLiteral("; last backup %1 kept").arg(o.lastBackup.left(7));
+        if (!o.programProblem.isEmpty())
+            what += (what.isEmpty() ? QString() : QStringLiteral("; ")) +
+                    QStringLiteral("program not backed up: ") + o.programProblem;
         s.Out() << QStringLiteral("%1  %2  %3\n")
                        .arg(o.name, -width)
                        .arg(StateWord(o.state), -12)
@@ -196,6 +201,7 @@ private:
 
 int RunBackup(Session& s) {
     QStringList args = s.Opts().args;
+    const bool program = args.removeAll(QStringLiteral("--program")) > 0;
     FleetArgs a;
     const QString error = ParseFleetArgs(s, args,
                                          {QStringLiteral("--fleet"), QStringLiteral("--repo"),
@@ -218,6 +224,7 @@ int RunBackup(Session& s) {
     FleetReadOptions options;
     options.programDir = s.Opts().programDir;
     options.jobs = a.jobs;
+    options.program = program;
     options.progress = [&](const QString& name, int done, int total) {
         progress.Update(name, done, total);
     };
@@ -447,8 +454,8 @@ int RunRestore(Session& s) {
 
 const CliRegister kBackup({
     .name = QStringLiteral("backup"),
-    .usage = QStringLiteral("backup --fleet FILE --repo DIR [--jobs N] [--push REMOTE] "
-                            "[--format text|json]"),
+    .usage = QStringLiteral("backup --fleet FILE --repo DIR [--program] [--jobs N] "
+                            "[--push REMOTE] [--format text|json]"),
     .summary = QStringLiteral("every controller of a fleet file into a git repository; exit 0 "
                               "nothing changed, 3 committed, 4 some did not answer"),
     .run = RunBackup,
@@ -464,17 +471,27 @@ const CliRegister kBackup({
         "repository is made when it is missing. The colour-control passcode goes into no "
         "file.\n"
         "\n"
+        "With --program each controller's program is read too, after its data set and as "
+        "program-upload reads it, into program.rev, program.hex and (on a configuration "
+        "board) program.lcf of its folder; \"program changed\" in the summary when they "
+        "differ. The fleet file gives the board type (board-type = \"D\"); a controller "
+        "without one, or whose program cannot be uploaded, is backed up without it and the "
+        "summary says why.\n"
+        "\n"
         "Exit status: 0 every controller backed up and nothing changed, 3 the changes "
         "committed, 4 some controllers did not answer (the others' changes are committed), "
         "1 the fleet file or the repository is wrong, 2 the call is wrong.\n"
         "\n"
         "json: {\"version\": 1, \"commit\", \"pushed\", \"controllers\": [{\"name\", \"state\", "
-        "\"summary\", \"problem\", \"lastBackup\", \"changes\": [{\"item\", \"address\", "
+        "\"summary\", \"problem\", \"lastBackup\", \"programChanged\", \"programProblem\", "
+        "\"changes\": [{\"item\", \"address\", "
         "\"meaning\", \"before\", \"after\", \"origin\"}, ...]}, ...]}."),
     .options = {{QStringLiteral("--fleet"), QStringLiteral("FILE"),
                  QStringLiteral("the fleet file (TOML): the controllers and their ports")},
                 {QStringLiteral("--repo"), QStringLiteral("DIR"),
                  QStringLiteral("the git repository of the backups")},
+                {QStringLiteral("--program"), QString(),
+                 QStringLiteral("back up the programs too (of controllers with a board-type)")},
                 {QStringLiteral("--jobs"), QStringLiteral("N"),
                  QStringLiteral("ports read at the same time (default: all)")},
                 {QStringLiteral("--push"), QStringLiteral("REMOTE"),
@@ -484,7 +501,8 @@ const CliRegister kBackup({
                  QStringLiteral("the summary as a table (the default) or json")}},
     .examples = {QStringLiteral("backup --fleet /etc/quarvelta/fleet.toml --repo "
                                 "/var/lib/quarvelta/backup"),
-                 QStringLiteral("backup --fleet fleet.toml --repo backup --push origin")},
+                 QStringLiteral("backup --fleet fleet.toml --repo backup --push origin"),
+                 QStringLiteral("backup --fleet fleet.toml --repo backup --program")},
 });
 
 const CliRegister kHistory({

@@ -4,10 +4,13 @@
 #include "data/modUtility.h"
 #include "link/Clock.h"
 #include "link/DevicePort.h"
+#include "link/ProgramTransfer.h"
 #include "link/Prompts.h"
 #include "link/RSComm.h"
 
+#include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -41,6 +44,8 @@ public:
         return std::nullopt;
     }
     const QString& First() const { return mFirst; }
+    // Forgets the first message, so that the next one is kept.
+    void Forget() { mFirst.clear(); }
 
 private:
     QString mFirst;
@@ -77,6 +82,45 @@ bool ReadDataSet(RSComm& link, modUtility& u, ControllerSnapshot& snap,
     snap.data = u.gDataSet;
     snap.read = t.ItemsTransferred();
     return true;
+}
+
+// The program set, uploaded as program-upload does into a folder of its own: a program file
+// there names the board type, and the files the upload writes are taken from there. Nothing is
+// written anywhere else.
+void ReadProgram(RSComm& link, UnattendedPrompts& prompts, const FleetController& controller,
+                 ControllerSnapshot& snap, const FleetReadOptions& options) {
+    if (controller.boardType == 0) {
+        snap.programProblem = QStringLiteral("the fleet file gives it no board-type");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString kdx = dir.filePath(QStringLiteral("program.kdx"));
+    QFile file(kdx);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(QByteArray(1, controller.boardType) + "\r\n") < 0 || !file.flush()) {
+        snap.programProblem = QStringLiteral("no temporary folder for the upload");
+        return;
+    }
+    file.close();
+    prompts.Forget();
+    link.UploadFile(kdx);
+    link.InUploadMode(true);
+    ProgramUpload upload(link);
+    const ProgramTransfer::Step step = upload.RunToEnd([&] {
+        if (options.progress)
+            options.progress(snap.name, upload.RecordsDone(), upload.RecordsTotal());
+    });
+    if (step != ProgramTransfer::Step::Finished) {
+        snap.programProblem = !upload.EndReason().isEmpty() ? upload.EndReason()
+                              : prompts.First().isEmpty()   ? QStringLiteral("the upload failed")
+                                                            : prompts.First();
+        return;
+    }
+    for (const char* name : {"program.rev", "program.hex", "program.lcf"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        if (f.open(QIODevice::ReadOnly))
+            snap.program[QLatin1String(name)] = f.readAll();
+    }
 }
 
 } // namespace
@@ -118,6 +162,8 @@ ControllerSnapshot ReadController(const FleetController& controller,
         snap.answered = ReadDataSet(link, u, snap, options);
         if (!snap.answered && !prompts.First().isEmpty())
             snap.problem = Reason(prompts, snap.problem);
+        if (snap.answered && options.program)
+            ReadProgram(link, prompts, controller, snap, options);
     }
     link.CloseRSComm();
     snap.readAt = QDateTime::currentDateTimeUtc();

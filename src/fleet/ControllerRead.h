@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct ControllerSnapshot {
     DataSet data;           // with this program's version key, as File > Save stores it
     std::vector<bool> read; // per item: read from the controller on this run
     QDateTime readAt;       // UTC, when the read ended
+    // With FleetReadOptions::program: the program set as program-upload writes it, by file
+    // name (program.rev, program.hex and on a configuration board program.lcf); empty with
+    // programProblem saying why when it was not read.
+    std::map<QString, QByteArray> program;
+    QString programProblem;
 };
 
 // The port of a controller, for its link: the fleet file's port text taken as the command
@@ -41,12 +47,14 @@ using ReadProgress = std::function<void(const QString& name, int done, int total
 
 struct FleetReadOptions {
     QString programDir;
-    int jobs = 0; // ports read at the same time; 0: all
+    int jobs = 0;         // ports read at the same time; 0: all
+    bool program = false; // after the data set, the program (of controllers with a board type)
     PortFactory makePort = DevicePortOf;
     ReadProgress progress; // called from the reading threads (each call under one lock)
 };
 
-// Reads one controller on the calling thread: identity, then the whole data set.
+// Reads one controller on the calling thread: identity, then the whole data set, then (when
+// asked) the program.
 ControllerSnapshot ReadController(const FleetController& controller,
                                   const FleetReadOptions& options);
 

@@ -75,6 +75,16 @@ QString IdentitySummary(const QByteArray& before, const QByteArray& now) {
     return QStringLiteral("identity changed: ") + parts.join(QStringLiteral(", "));
 }
 
+// Whether every file of `files` that isProgram selects is in the last backup as it is now.
+bool SameAsLast(const BackupRepository& repo, const QString& folder,
+                const std::map<QString, QByteArray>& files, bool program) {
+    bool same = true;
+    for (const auto& [name, bytes] : files)
+        if (name.startsWith(QLatin1String("program.")) == program)
+            same = same && repo.FileAt(QStringLiteral("HEAD"), folder + name) == bytes;
+    return same;
+}
+
 // Sets the outcome of a controller that answered, from its last backup.
 void Compare(const BackupRepository& repo, const FleetController* c, const ControllerSnapshot& s,
              const std::map<QString, QByteArray>& files, const std::vector<ChangeEntry>& journal,
@@ -86,16 +96,17 @@ void Compare(const BackupRepository& repo, const FleetController* c, const Contr
     if (!history.empty())
         sdt = repo.FileAt(QStringLiteral("HEAD"), folder + QLatin1String(kSetupFileName));
     const SdtReadResult last = sdt ? ParseSetupFile(*sdt) : SdtReadResult{};
+    o.programChanged = !SameAsLast(repo, folder, files, true);
     if (last.status != SdtStatus::Valid) {
         o.state = BackupState::First;
         o.summary =
             QStringLiteral("first backup, %1").arg(Plural(kDataItemCount, "value", "values"));
+        if (o.programChanged)
+            o.summary += QStringLiteral(" and the program");
         return;
     }
-    bool same = true;
-    for (const auto& [name, bytes] : files)
-        same = same && repo.FileAt(QStringLiteral("HEAD"), folder + name) == bytes;
-    if (same) {
+    const bool dataSame = SameAsLast(repo, folder, files, false);
+    if (dataSame && !o.programChanged) {
         o.state = BackupState::Unchanged;
         return;
     }
@@ -103,13 +114,17 @@ void Compare(const BackupRepository& repo, const FleetController* c, const Contr
     DataSet before = last.data;
     ResizeToDataCount(before);
     o.changes = ValueChanges(c, before, s, journal, history.front().when);
+    QStringList parts;
     if (!o.changes.empty())
-        o.summary = ValuesSummary(o.changes);
-    else
-        o.summary = IdentitySummary(
+        parts << ValuesSummary(o.changes);
+    else if (!dataSame)
+        parts << IdentitySummary(
             repo.FileAt(QStringLiteral("HEAD"), folder + QLatin1String(kIdentityName))
                 .value_or(QByteArray()),
             files.at(QLatin1String(kIdentityName)));
+    if (o.programChanged)
+        parts << QStringLiteral("program changed");
+    o.summary = parts.join(QStringLiteral("; "));
 }
 
 QString CommitMessage(const std::vector<ControllerOutcome>& outcomes) {
@@ -122,7 +137,11 @@ QString CommitMessage(const std::vector<ControllerOutcome>& outcomes) {
                 details << QStringLiteral("%1: %2 %3: %4 -> %5, %6")
                                .arg(o.name, v.address, v.meaning, v.before, v.after,
                                     OriginText(v.origin));
-        } else if (o.state == BackupState::NotAnswered) {
+        }
+        if (!o.programProblem.isEmpty() && o.state != BackupState::NotAnswered)
+            details << QStringLiteral("%1's program was not backed up: %2")
+                           .arg(o.name, o.programProblem);
+        if (o.state == BackupState::NotAnswered) {
             details << QStringLiteral("%1 was not read, its last backup is kept: %2")
                            .arg(o.name, o.problem);
         }
@@ -173,9 +192,12 @@ QByteArray IdentityText(const ControllerSnapshot& s) {
 
 std::map<QString, QByteArray> BackupFilesOf(const ControllerSnapshot& snap) {
     const DataSet data = WithoutPasscode(snap.data);
-    return {{QLatin1String(kSetupFileName), SerializeSetupFile(data)},
-            {QLatin1String(kSetupTextName), SetupText(data)},
-            {QLatin1String(kIdentityName), IdentityText(snap)}};
+    std::map<QString, QByteArray> files = {
+        {QLatin1String(kSetupFileName), SerializeSetupFile(data)},
+        {QLatin1String(kSetupTextName), SetupText(data)},
+        {QLatin1String(kIdentityName), IdentityText(snap)}};
+    files.insert(snap.program.begin(), snap.program.end());
+    return files;
 }
 
 QString OriginText(ChangeOrigin origin) {
@@ -212,6 +234,7 @@ BackupResult RecordBackup(BackupRepository& repo, const Fleet& fleet,
             r.controllers.push_back(std::move(o));
             continue;
         }
+        o.programProblem = s.programProblem;
         const std::map<QString, QByteArray> files = BackupFilesOf(s);
         Compare(repo, FindController(fleet, s.name), s, files, journal, o);
         if (o.state == BackupState::Changed || o.state == BackupState::First)

@@ -30,7 +30,8 @@ DataSet WithoutPasscode(DataSet data);
 // diff to read; the same data set gives the same bytes.
 QByteArray SetupText(const DataSet& data);
 QByteArray IdentityText(const ControllerSnapshot& snap);
-// The files of a controller's folder, by name, for a snapshot that answered.
+// The files of a controller's folder, by name, for a snapshot that answered (with the program
+// files when its program was read).
 std::map<QString, QByteArray> BackupFilesOf(const ControllerSnapshot& snap);
 
 enum class BackupState { Unchanged, Changed, First, NotAnswered };
@@ -47,8 +48,10 @@ struct ControllerOutcome {
     BackupState state = BackupState::NotAnswered;
     QString summary; // "4 values differ: Colour gain 100 -> 120 (changed at the machine), ..."
     std::vector<ValueChange> changes;
-    QString problem;    // NotAnswered: why
-    QString lastBackup; // the commit of its last backup before this run, or empty
+    QString problem;             // NotAnswered: why
+    QString lastBackup;          // the commit of its last backup before this run, or empty
+    bool programChanged = false; // its program files differ from its last backup's
+    QString programProblem;      // the program was asked for and not backed up: why
 };
 
 struct BackupResult {

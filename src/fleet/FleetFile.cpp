@@ -1,5 +1,7 @@
 #include "fleet/FleetFile.h"
 
+#include "link/BoardTables.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -67,6 +69,19 @@ struct Reader {
         return true;
     }
 
+    // One character that the board tables know.
+    bool BoardType(const toml::node& n, const QString& key, char& out) {
+        QString text;
+        if (!Text(n, key, text))
+            return false;
+        if (text.size() != 1 || text[0].unicode() > 0x7F)
+            return Fail(n, key, QStringLiteral("a board type is one character (\"D\")"));
+        if (FindBoardType(text[0].unicode()) == nullptr)
+            return Fail(n, key, QStringLiteral("%1 is no board type").arg(text));
+        out = char(text[0].unicode());
+        return true;
+    }
+
     bool Controller(const QString& name, const toml::node& n, FleetController& c) {
         const QString key = QStringLiteral("controllers.") + name;
         if (!IsSafeControllerName(name))
@@ -89,8 +104,10 @@ struct Reader {
                 ok = Speed(v, full, c.speed);
             } else if (field == u"notes") {
                 ok = Text(v, full, c.notes);
+            } else if (field == u"board-type") {
+                ok = BoardType(v, full, c.boardType);
             } else {
-                ok = Fail(v, full, QStringLiteral("unknown key (port, speed, notes)"));
+                ok = Fail(v, full, QStringLiteral("unknown key (port, speed, notes, board-type)"));
             }
             if (!ok)
                 return false;

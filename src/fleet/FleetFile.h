@@ -7,6 +7,7 @@
 //   port = "/dev/ttyUSB0"    # a port number (3), a device, or whatever --device accepts
 //   speed = 19200            # optional: 9600 (the default) or 19200
 //   notes = "Line 2, left"   # optional
+//   board-type = "D"         # optional: the board type code, for backing up the program
 //
 // A controller's name becomes a folder of the backup repository, so it is a plain safe name.
 #include <QByteArray>
@@ -22,6 +23,7 @@ struct FleetController {
     QString port; // as written: "3", "/dev/ttyUSB0", ...
     int speed = 9600;
     QString notes;
+    char boardType = 0; // the board type code ('1'..'E'), or 0 when the fleet file names none
     friend bool operator==(const FleetController&, const FleetController&) = default;
 };
 

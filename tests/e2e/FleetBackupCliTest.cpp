@@ -84,6 +84,48 @@ protected:
     QProcessEnvironment mEnv;
 };
 
+TEST_F(FleetBackupCliTest, ProgramBacksUpWhatProgramUploadWritesWhereTheFleetFileGivesTheType) {
+    const std::unique_ptr<BoardSim> a = Sim(), b = Sim();
+    const QString fleet = dir.filePath(QStringLiteral("fleet.toml"));
+    QFile f(fleet);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[controllers.press-1]\nport = \"%1\"\nboard-type = \"D\"\n"
+                           "[controllers.press-2]\nport = \"%2\"\n")
+                .arg(a->Device(), b->Device())
+                .toUtf8());
+    f.close();
+    const CliResult first = Backup(fleet, {QStringLiteral("--program")});
+    EXPECT_EQ(first.status, 3) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(
+        QStringLiteral("program not backed up: the fleet file gives it no board-type")))
+        << first.out.toStdString();
+
+    QFile kdx(dir.filePath(QStringLiteral("P.kdx")));
+    ASSERT_TRUE(kdx.open(QIODevice::WriteOnly));
+    kdx.write("D\r\n");
+    kdx.close();
+    const CliResult up = RunCli(
+        dir.path(),
+        {QStringLiteral("--device"), a->Device(), QStringLiteral("program-upload"), kdx.fileName()},
+        mEnv);
+    ASSERT_EQ(up.status, 0) << up.err.toStdString();
+    for (const char* ext : {"rev", "hex"}) {
+        QFile by(dir.filePath(QStringLiteral("P.") + QLatin1String(ext)));
+        ASSERT_TRUE(by.open(QIODevice::ReadOnly));
+        const Git show =
+            RunGit(mRepo, {QStringLiteral("show"),
+                           QStringLiteral("HEAD:press-1/program.") + QLatin1String(ext)});
+        EXPECT_EQ(show.status, 0) << ext;
+        EXPECT_EQ(show.out.toUtf8(), by.readAll()) << ext;
+    }
+    EXPECT_NE(RunGit(mRepo, {QStringLiteral("cat-file"), QStringLiteral("-e"),
+                             QStringLiteral("HEAD:press-2/program.hex")})
+                  .status,
+              0);
+    const CliResult again = Backup(fleet, {QStringLiteral("--program")});
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+}
+
 TEST_F(FleetBackupCliTest, BacksUpTellsToolFromMachineListsHistoryAndRestores) {
     std::unique_ptr<BoardSim> p1 = Sim(), p2 = Sim(), p3 = Sim({QStringLiteral("--silent")});
     const QString all = Fleet({{QStringLiteral("press-1"), p1->Device()},

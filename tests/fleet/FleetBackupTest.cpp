@@ -7,6 +7,10 @@
 #include "data/SetupFile.h"
 #include "fleet/BackupRepository.h"
 #include "fleet/ControllerRead.h"
+#include "link/BoardTables.h"
+#include "link/ProgramTransfer.h"
+#include "link/RSComm.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,8 +46,9 @@ protected:
 
     BoardModel& Board(const char* name) { return *mBoards.at(QString::fromLatin1(name)); }
 
-    BackupResult Run(const std::vector<ChangeEntry>& journal = {}) {
+    BackupResult Run(const std::vector<ChangeEntry>& journal = {}, bool program = false) {
         FleetReadOptions o;
+        o.program = program;
         o.makePort = [this](const FleetController& c, Clock& clock) -> std::unique_ptr<SerialPort> {
             return std::make_unique<SimulatedSerialPort>(*mBoards.at(c.name), clock);
         };
@@ -65,6 +70,43 @@ protected:
         if (!bytes)
             return {};
         return ParseSetupFile(*bytes).data;
+    }
+
+    // A board of another type under a controller's name, named so in the fleet.
+    void SetBoardType(const char* name, char code) {
+        auto board = std::make_unique<BoardModel>(code);
+        board->SetLogging(false);
+        mBoards[QString::fromLatin1(name)] = std::move(board);
+        for (FleetController& c : mFleet.controllers)
+            if (c.name == QLatin1String(name))
+                c.boardType = code;
+    }
+
+    // The files program-upload writes for the board: FILE.kdx naming its type, uploaded into.
+    std::map<QString, QByteArray> UploadedByHand(const char* name, char code) {
+        const QString folder = mDir.filePath(QStringLiteral("hand-") + QLatin1String(name));
+        QDir().mkpath(folder);
+        QFile kdx(folder + QStringLiteral("/P.kdx"));
+        EXPECT_TRUE(kdx.open(QIODevice::WriteOnly));
+        kdx.write(QByteArray(1, code) + "\r\n");
+        kdx.close();
+        SteadyClock clock;
+        SimulatedSerialPort port(*mBoards.at(QString::fromLatin1(name)), clock);
+        ScriptedPrompts prompts;
+        RSComm link(prompts, clock, folder);
+        link.UploadFile(kdx.fileName());
+        link.OpenRSComm(port);
+        link.InUploadMode(true);
+        ProgramUpload upload(link);
+        EXPECT_EQ(upload.RunToEnd(), ProgramTransfer::Step::Finished);
+        link.CloseRSComm();
+        std::map<QString, QByteArray> files;
+        for (const char* ext : {"rev", "hex", "lcf"}) {
+            QFile f(folder + QStringLiteral("/P.") + QLatin1String(ext));
+            if (f.open(QIODevice::ReadOnly))
+                files[QStringLiteral("program.") + QLatin1String(ext)] = f.readAll();
+        }
+        return files;
     }
 
     QTemporaryDir mDir;
@@ -146,6 +188,87 @@ TEST_F(FleetBackupTest, AControllerThatDoesNotAnswerKeepsItsLastBackup) {
     EXPECT_EQ(Of(r, "press-2").state, BackupState::Changed);
     EXPECT_EQ(BackedUp("press-1").Value[size_t(kItemColourGain)], 100);
     EXPECT_EQ(mRepo->History(QStringLiteral("press-1")).size(), 1u);
+}
+
+TEST_F(FleetBackupTest, WithProgramTheProgramFilesAreThoseProgramUploadWrites) {
+    SetBoardType("press-1", 'D');
+    const char config = '9';
+    ASSERT_TRUE(IsConfigBoard(config));
+    SetBoardType("press-2", config);
+    for (const char* name : {"press-1", "press-2"})
+        for (int i = 0; i < 64; ++i)
+            Board(name).Poke(int(ProgramAreaOf(Board(name).BoardTypeCode()).start) + i,
+                             uint8_t(i * 7 + name[6]));
+    const BackupResult r = Run({}, true);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    ASSERT_FALSE(r.commit.isEmpty());
+    for (const auto& [name, code, names] :
+         {std::tuple{"press-1", 'D', QStringList{"program.hex", "program.rev"}},
+          std::tuple{"press-2", config,
+                     QStringList{"program.hex", "program.lcf", "program.rev"}}}) {
+        EXPECT_TRUE(Of(r, name).programProblem.isEmpty())
+            << Of(r, name).programProblem.toStdString();
+        const std::map<QString, QByteArray> byHand = UploadedByHand(name, code);
+        QStringList present;
+        for (const auto& [file, bytes] : byHand) {
+            present << file;
+            EXPECT_EQ(mRepo->FileAt(QStringLiteral("HEAD"), QLatin1String(name) + u'/' + file),
+                      bytes)
+                << name << " " << file.toStdString();
+        }
+        EXPECT_EQ(present, names) << name;
+    }
+    EXPECT_FALSE(mRepo->FileAt(QStringLiteral("HEAD"), QStringLiteral("press-1/program.lcf")));
+}
+
+TEST_F(FleetBackupTest, WithoutABoardTypeOrOnAType2BoardTheDataAloneIsBackedUp) {
+    SetBoardType("press-1", 'D');
+    SetBoardType("press-3", '2');
+    const BackupResult r = Run({}, true);
+    ASSERT_FALSE(r.commit.isEmpty());
+    EXPECT_TRUE(Of(r, "press-1").programProblem.isEmpty());
+    EXPECT_EQ(Of(r, "press-2").programProblem,
+              QStringLiteral("the fleet file gives it no board-type"));
+    EXPECT_TRUE(Of(r, "press-3").programProblem.contains(QStringLiteral("cannot be uploaded")))
+        << Of(r, "press-3").programProblem.toStdString();
+    for (const char* name : {"press-2", "press-3"}) {
+        EXPECT_EQ(Of(r, name).state, BackupState::First) << name;
+        EXPECT_TRUE(mRepo->FileAt(QStringLiteral("HEAD"),
+                                  QLatin1String(name) + QStringLiteral("/setup.sdt")));
+        EXPECT_FALSE(mRepo->FileAt(QStringLiteral("HEAD"),
+                                   QLatin1String(name) + QStringLiteral("/program.rev")));
+        EXPECT_FALSE(mRepo->FileAt(QStringLiteral("HEAD"),
+                                   QLatin1String(name) + QStringLiteral("/program.hex")));
+    }
+    QProcess git;
+    git.start(QStringLiteral("git"),
+              {QStringLiteral("-C"), mDir.filePath(QStringLiteral("repo")), QStringLiteral("log"),
+               QStringLiteral("-1"), QStringLiteral("--format=%B")});
+    ASSERT_TRUE(git.waitForFinished());
+    const QString message = QString::fromUtf8(git.readAllStandardOutput());
+    EXPECT_TRUE(message.contains(QStringLiteral("press-2's program was not backed up: the fleet "
+                                                "file gives it no board-type")))
+        << message.toStdString();
+}
+
+TEST_F(FleetBackupTest, AnUnchangedProgramCommitsNothingAChangedOneIsSaid) {
+    SetBoardType("press-1", 'D');
+    ASSERT_FALSE(Run({}, true).commit.isEmpty());
+    const BackupResult same = Run({}, true);
+    EXPECT_TRUE(same.commit.isEmpty());
+    EXPECT_EQ(Of(same, "press-1").state, BackupState::Unchanged);
+    const int at = int(ProgramAreaOf('D').start) + 5;
+    Board("press-1").Poke(at, uint8_t(Board("press-1").Peek(at) ^ 0x5A));
+    const BackupResult changed = Run({}, true);
+    ASSERT_FALSE(changed.commit.isEmpty());
+    EXPECT_EQ(Of(changed, "press-1").state, BackupState::Changed);
+    EXPECT_EQ(Of(changed, "press-1").summary, QStringLiteral("program changed"));
+    EXPECT_EQ(Of(changed, "press-2").state, BackupState::Unchanged);
+    EXPECT_EQ(mRepo->History(QStringLiteral("press-1")).front().summary,
+              QStringLiteral("program changed"));
+    // A run without --program keeps the program of the last backup.
+    EXPECT_TRUE(Run().commit.isEmpty());
+    EXPECT_TRUE(mRepo->FileAt(QStringLiteral("HEAD"), QStringLiteral("press-1/program.hex")));
 }
 
 TEST(BackupFilesTest, ThePasscodeWordGoesIntoNoFile) {
