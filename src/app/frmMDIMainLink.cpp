@@ -3,6 +3,7 @@
 #include "app/frmMDIMain.h"
 #include "data/ChangeRecorder.h"
 #include "data/modUtility.h"
+#include "link/DevicePort.h"
 #include "link/ErrorMessage.h"
 #include "link/LinkTrace.h"
 #include "link/LinkTraceFile.h"
@@ -87,6 +88,10 @@ void frmMDIMain::ChangeJournalWindow() {
 void frmMDIMain::InstallChangeJournal() {
     ChangeRecorder::Context context;
     context.port = [this]() -> QString {
+        // The device (a local one or a network address) names the controller as a fleet file
+        // does; the port number only when there is no device.
+        if (const auto* device = dynamic_cast<const DevicePort*>(gCommPort))
+            return device->DeviceName();
         if (const auto* serial = dynamic_cast<const QtSerialLink*>(gCommPort))
             return serial->DeviceName();
         return QString::number(gRSComm->PortNumber());

@@ -155,6 +155,8 @@ private:
             return mOpts.device;
         if (mOpts.simulate)
             return QStringLiteral("simulated");
+        if (const auto* device = dynamic_cast<const DevicePort*>(mLink.CommPort()))
+            return device->DeviceName();
         return QString::number(mLink.PortNumber());
     }
 
