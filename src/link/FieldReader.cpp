@@ -144,4 +144,17 @@ std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes, QSt
     return data;
 }
 
+QList<QByteArray> ReadFileLines(const QString& path, qint64 maxBytes) {
+    const std::optional<QByteArray> data = ReadFileHead(path, maxBytes, nullptr);
+    if (!data)
+        return {};
+    QList<QByteArray> lines = data->split('\n');
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 } // namespace quarvelta

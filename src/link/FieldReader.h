@@ -4,6 +4,7 @@
 // are dropped; a field in double quotes may hold commas and line-end-free text, and the quotes
 // are not part of its value. Pure, over bytes; it never reads past the end of its data.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -40,5 +41,9 @@ QString FieldText(const QByteArray& field);
 // Reads at most maxBytes of a regular file: nothing when it is not one or cannot be opened
 // (error set, naming the file when it is not a regular one).
 std::optional<QByteArray> ReadFileHead(const QString& path, qint64 maxBytes, QString* error);
+
+// The lines of a small text file (at most maxBytes read) without their line ends and without
+// blank lines at the end; none when there is no readable regular file.
+QList<QByteArray> ReadFileLines(const QString& path, qint64 maxBytes);
 
 } // namespace quarvelta

@@ -21,16 +21,7 @@ constexpr auto kPrefix = QLatin1String("PortDevice");
 
 // The file's lines without their ends; none when there is no readable file.
 QList<QByteArray> Lines(const QString& path) {
-    const std::optional<QByteArray> data = ReadFileHead(path, kMaxSettingsBytes, nullptr);
-    if (!data)
-        return {};
-    QList<QByteArray> lines = data->split('\n');
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
-        lines.removeLast();
-    return lines;
+    return ReadFileLines(path, kMaxSettingsBytes);
 }
 
 // The port number of a "PortDevice<n>=..." line; 0 for any other line.

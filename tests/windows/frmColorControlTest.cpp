@@ -42,6 +42,19 @@ protected:
         board.Poke(720 + d, uint8_t(on));
         board.PokeWord(730 + 2 * d, uint16_t(cycle));
     }
+    // Online, with label access: label 5 in use (working durations 20+d and 300+d) and label 7
+    // stored as 70+d and 500+d; one pass done.
+    void ShowLabelFiveWithSevenStored() {
+        GrantAccess();
+        board.PokeWord(686, 5);
+        for (int d = 0; d < 8; ++d) {
+            SetDurations(d, 20 + d, 300 + d);
+            board.Poke(StoredOn(7, d), uint8_t(70 + d));
+            board.PokeWord(StoredCycle(7, d), uint16_t(500 + d));
+        }
+        ShowOnline();
+        Pass();
+    }
     // Types text into the field an access key leads to and confirms it with Enter.
     void Enter(Qt::Key accessKey, const QString& text) {
         Key(accessKey, Qt::AltModifier);
@@ -321,15 +334,7 @@ TEST_F(ColorControlTest, ARecallRestartedByATypedNumberRecallsThatNumberNotTheFi
 TEST_F(ColorControlTest, ARecallCutByTheLinkIsOfferedAgainWhenTheLinkIsBack) {
     for (const bool again : {true, false}) {
         SCOPED_TRACE(again ? "recalled again" : "left as it is");
-        GrantAccess();
-        board.PokeWord(686, 5);
-        for (int d = 0; d < 8; ++d) {
-            SetDurations(d, 20 + d, 300 + d);
-            board.Poke(StoredOn(7, d), uint8_t(70 + d));
-            board.PokeWord(StoredCycle(7, d), uint16_t(500 + d));
-        }
-        ShowOnline();
-        Pass();
+        ShowLabelFiveWithSevenStored();
         Enter(Qt::Key_L, QStringLiteral("7"));
         RunUntil([this] { return !WritesOf(722).empty(); }); // ductor 3's ON
         board.Faults().silent = true; // the link's question is answered Cancel
@@ -387,15 +392,7 @@ TEST_F(ColorControlTest, ARecallCutByTheLinkIsOfferedAgainWhenTheLinkIsBack) {
 TEST_F(ColorControlTest, ARecallNeverWritesAStoredValueItCouldNotRead) {
     for (int n = 1; n <= 30; n += 1) {
         SCOPED_TRACE(n);
-        GrantAccess();
-        board.PokeWord(686, 5);
-        for (int d = 0; d < 8; ++d) {
-            SetDurations(d, 20 + d, 300 + d);
-            board.Poke(StoredOn(7, d), uint8_t(70 + d));
-            board.PokeWord(StoredCycle(7, d), uint16_t(500 + d));
-        }
-        ShowOnline();
-        Pass();
+        ShowLabelFiveWithSevenStored();
         prompts.Clear();
         prompts.Answer(PromptAnswer::No); // the offer to recall again, if the recall was cut
         board.Faults().lostReplyAt = board.BytesReceived() + 6 + n; // after the label's write
