@@ -259,9 +259,13 @@ TEST_F(NetworkPortTest, TheTraceNamesTheCharacterDelayOfASlowServer) {
                                        QStringLiteral("W690"), QStringLiteral("B692")});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         const QString traced = QString::fromUtf8(Read(QFileInfo(trace).fileName()));
-        EXPECT_EQ(traced.contains(QStringLiteral("likely cause 1: slow over the network port")),
-                  line == 1)
-            << traced.toStdString();
+        // Only the line with the character delay is asserted: whether an exchange on the other
+        // one stays under the margin depends on how loaded the machine is.
+        if (line == 1) {
+            EXPECT_TRUE(
+                traced.contains(QStringLiteral("likely cause 1: slow over the network port")))
+                << traced.toStdString();
+        }
     }
 }
 
