@@ -299,9 +299,9 @@ bool BackupRepository::Push(const QString& remoteName, QString* error) {
         return false;
     }
     const QByteArray ref = git_reference_name(head.get());
-    const QByteArray spec = ref + ':' + ref;
-    char* specs[] = {const_cast<char*>(spec.constData())};
-    const git_strarray refspecs = {specs, 1};
+    const QByteArray refspec = ref + ':' + ref;
+    char* refspecList[] = {const_cast<char*>(refspec.constData())};
+    const git_strarray refspecs = {refspecList, 1};
     git_push_options options;
     git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
     options.callbacks.credentials = Credentials;

@@ -12,7 +12,28 @@
 namespace quarvelta::test {
 namespace {
 
-using GuiSetupWindow = GuiTest;
+class GuiSetupWindow : public GuiTest {
+protected:
+    // File > Save As into `saved`, offline, File > Exit; then the board's memory image the
+    // simulator wrote to `dump` at its end.
+    void SaveAsAndExit(BoardSim& sim, const QString& saved, const QString& dump,
+                       QByteArray& memory) {
+        gui.Keys({QStringLiteral("ctrl+s")});
+        const QString dialog = gui.WaitForWindow(QStringLiteral("^Save As$"), 5000);
+        ASSERT_FALSE(dialog.isEmpty());
+        gui.Type(saved, dialog);
+        gui.KeysTo(dialog, {QStringLiteral("Return")});
+        PollUntil([&] { return QFile::exists(saved); }, 5000);
+        gui.Keys({QStringLiteral("F4")});
+        gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
+        EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
+        ASSERT_EQ(sim.Stop(), 0);
+        QFile image(dump);
+        ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+        memory = image.readAll();
+        ASSERT_EQ(memory.size(), 65536);
+    }
+};
 
 TEST_F(GuiSetupWindow, TypedValueReachesTheBoardAndTheDataSetAndARefusalWritesNothing) {
     QTemporaryDir& work = programDir;
@@ -48,22 +69,8 @@ TEST_F(GuiSetupWindow, TypedValueReachesTheBoardAndTheDataSetAndARefusalWritesNo
         << "a second refusal message";
 
     // File > Save As keeps the data set, which holds the accepted value.
-    gui.Keys({QStringLiteral("ctrl+s")});
-    const QString dialog = gui.WaitForWindow(QStringLiteral("^Save As$"), 5000);
-    ASSERT_FALSE(dialog.isEmpty());
-    gui.Type(saved, dialog);
-    gui.KeysTo(dialog, {QStringLiteral("Return")});
-    PollUntil([&] { return QFile::exists(saved); }, 5000);
-
-    gui.Keys({QStringLiteral("F4")});
-    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
-    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
-    ASSERT_EQ(sim.Stop(), 0);
-
-    QFile image(dump);
-    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
-    const QByteArray memory = image.readAll();
-    ASSERT_EQ(memory.size(), 65536);
+    QByteArray memory;
+    ASSERT_NO_FATAL_FAILURE(SaveAsAndExit(sim, saved, dump, memory));
     EXPECT_EQ(uint8_t(memory[692]), 180);
     EXPECT_EQ(uint8_t(memory[690]) + 256 * uint8_t(memory[691]), 500);
     const SdtReadResult data = ReadSetupFile(saved);
@@ -110,21 +117,8 @@ TEST_F(GuiSetupWindow, UpAndDownStepTheFieldsAndAltEEnablesEveryFeedback) {
     gui.Keys({QStringLiteral("alt+1"), QStringLiteral("Up"), QStringLiteral("Tab")});
 
     // File > Save As keeps the data set the steps went into.
-    gui.Keys({QStringLiteral("ctrl+s")});
-    const QString dialog = gui.WaitForWindow(QStringLiteral("^Save As$"), 5000);
-    ASSERT_FALSE(dialog.isEmpty());
-    gui.Type(saved, dialog);
-    gui.KeysTo(dialog, {QStringLiteral("Return")});
-    PollUntil([&] { return QFile::exists(saved); }, 5000);
-    gui.Keys({QStringLiteral("F4")});
-    gui.MenuItem(QStringLiteral("alt+f"), QStringLiteral("x"));
-    EXPECT_EQ(gui.WaitForExit(10000), 0) << gui.Output();
-    ASSERT_EQ(sim.Stop(), 0);
-
-    QFile image(dump);
-    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
-    const QByteArray memory = image.readAll();
-    ASSERT_EQ(memory.size(), 65536);
+    QByteArray memory;
+    ASSERT_NO_FATAL_FAILURE(SaveAsAndExit(sim, saved, dump, memory));
     EXPECT_EQ(uint8_t(memory[692]), 199);
     EXPECT_EQ(uint8_t(memory[1013]), 27);
     EXPECT_EQ(uint8_t(memory[694]), 255);
